@@ -1,0 +1,6 @@
+add_library(sorvalen_warnings INTERFACE)
+target_compile_options(sorvalen_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(SORVALEN_WERROR)
+  target_compile_options(sorvalen_warnings INTERFACE -Werror)
+endif()
+install(TARGETS sorvalen_warnings EXPORT sorvalenTargets)

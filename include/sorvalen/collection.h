@@ -1,0 +1,105 @@
+// An ordered collection with positions counted from 1 and optional unique text keys.
+// Items have stable addresses: adding never moves earlier items.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace sorvalen {
+
+template <class T>
+class Collection {
+ public:
+  Collection() = default;
+  Collection(const Collection& o) { *this = o; }
+  Collection& operator=(const Collection& o) {
+    if (this == &o) return *this;
+    items_.clear();
+    items_.reserve(o.items_.size());
+    for (const auto& it : o.items_) items_.push_back(std::make_unique<T>(*it));
+    keys_ = o.keys_;
+    key_of_ = o.key_of_;
+    return *this;
+  }
+  Collection(Collection&&) noexcept = default;
+  Collection& operator=(Collection&&) noexcept = default;
+
+  // Appends a copy (or the moved value); returns the stored item.
+  T& Add(T item) {
+    items_.push_back(std::make_unique<T>(std::move(item)));
+    key_of_.emplace_back();
+    return *items_.back();
+  }
+  // Appends under a key; nothing when the key is already taken (the collection is unchanged).
+  T* Add(T item, const std::string& key) {
+    if (keys_.count(key)) return nullptr;
+    keys_.emplace(key, items_.size());
+    items_.push_back(std::make_unique<T>(std::move(item)));
+    key_of_.emplace_back(key);
+    return items_.back().get();
+  }
+
+  std::size_t Count() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  // Position from 1; throws std::out_of_range outside 1..Count().
+  T& Item(std::size_t index) {
+    if (index < 1 || index > items_.size()) throw std::out_of_range("Collection index out of range");
+    return *items_[index - 1];
+  }
+  const T& Item(std::size_t index) const {
+    if (index < 1 || index > items_.size()) throw std::out_of_range("Collection index out of range");
+    return *items_[index - 1];
+  }
+  T* Find(const std::string& key) {
+    auto it = keys_.find(key);
+    return it == keys_.end() ? nullptr : items_[it->second].get();
+  }
+  const T* Find(const std::string& key) const {
+    auto it = keys_.find(key);
+    return it == keys_.end() ? nullptr : items_[it->second].get();
+  }
+  // The key of the item at a position (1-based); empty when added without a key.
+  const std::string& KeyAt(std::size_t index) const { return key_of_.at(index - 1).value_or(empty_key()); }
+
+  template <class Ptr, class Ref>
+  class Iter {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Ref*;
+    using reference = Ref&;
+    Iter() = default;
+    explicit Iter(Ptr p) : p_(p) {}
+    Ref& operator*() const { return **p_; }
+    Ref* operator->() const { return p_->get(); }
+    Iter& operator++() { ++p_; return *this; }
+    Iter operator++(int) { Iter t = *this; ++p_; return t; }
+    bool operator==(const Iter& o) const { return p_ == o.p_; }
+   private:
+    Ptr p_{};
+  };
+  using iterator = Iter<typename std::vector<std::unique_ptr<T>>::iterator, T>;
+  using const_iterator = Iter<typename std::vector<std::unique_ptr<T>>::const_iterator, const T>;
+  iterator begin() { return iterator(items_.begin()); }
+  iterator end() { return iterator(items_.end()); }
+  const_iterator begin() const { return const_iterator(items_.begin()); }
+  const_iterator end() const { return const_iterator(items_.end()); }
+
+ private:
+  static const std::string& empty_key() {
+    static const std::string kEmpty;
+    return kEmpty;
+  }
+  std::vector<std::unique_ptr<T>> items_;
+  std::vector<std::optional<std::string>> key_of_;
+  std::unordered_map<std::string, std::size_t> keys_;
+};
+
+}  // namespace sorvalen

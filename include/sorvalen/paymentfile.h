@@ -1,0 +1,130 @@
+// The facade: writes bank payment files and reads files received from the bank or the clearing
+// house. Public operations never throw; failures return false / nothing / an empty text and leave
+// their reason in m_error, which a later success never clears.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sorvalen/buffers.h"
+#include "sorvalen/collection.h"
+#include "sorvalen/currency.h"
+#include "sorvalen/payment.h"
+
+namespace sorvalen {
+
+namespace facade {
+struct ReadState;  // detection and enumeration results (paymentfile_read.cpp)
+}
+
+class Paymentfile {
+ public:
+  // Payment format codes and payment type codes of the write operations.
+  enum Format : std::int16_t { kBBS = 1, kTelepay = 2, kIso20022 = 3 };
+  enum Type : std::int16_t {
+    kWages = 1, kForeign = 2, kDomestic = 3, kCancelMessage = 98, kCancelPayments = 99 };
+
+  Paymentfile();
+  ~Paymentfile();
+  Paymentfile(const Paymentfile&);
+  Paymentfile& operator=(const Paymentfile&);
+  Paymentfile(Paymentfile&&) noexcept;
+  Paymentfile& operator=(Paymentfile&&) noexcept;
+
+  // ---- Writing settings (plain stored values) ----
+  std::string Companyname;
+  std::string CreatedBy;
+  std::string GiroFromSetting;
+  std::string BBSCustomerid;
+  std::string BBSContractid;  // also set by the detection of a file from the clearing house
+  std::int32_t TelepayTransSequence = 0;
+  std::int32_t HeadSequencenr = 0;
+  std::string Division;
+  std::string Operator;
+  std::string msgid;
+  std::string ISOInitgPtyID;
+  std::string ISODbtrId;
+  std::string ISODivision;
+  std::int16_t BatchBookingType = 0;
+  bool UseFilePrefix = false;
+  std::string UseClientSpecificFilename;
+  std::string m_error;
+
+  // Kept in a text table: writing loads the text (rows by CR LF or LF, cells by TAB); the
+  // writer receives the table's whole text form.
+  void SetCompanyAddress(const std::string& text);
+  std::string CompanyAddress() const;
+
+  // Reading OrgNumber runs the reader path (detection, then enumeration) when an input is set.
+  std::string OrgNumber();
+  void SetOrgNumber(std::string value);
+
+  // ---- Writing ----
+  bool WritePaymentfile(std::int16_t paymentformat, std::int16_t paymenttype,
+                        Collection<Payment>& payments, const std::string& destpath,
+                        std::string& retFilename) noexcept;
+  bool WritePaymentfileSB(std::int16_t paymentformat, std::int16_t paymenttype,
+                          Collection<Payment>& payments, const std::string& destpath,
+                          StringBuffer& retFileSB) noexcept;
+  bool WritePaymentfileBD(std::int16_t paymentformat, std::int16_t paymenttype,
+                          Collection<Payment>& payments, const std::string& destpath,
+                          BinaryBuffer& retFileBD) noexcept;
+
+  // ---- Reading inputs (assigning one clears the cached results) ----
+  const std::string& filename() const { return filename_; }
+  void Setfilename(std::string path);
+  std::shared_ptr<StringBuffer> fileSB() const { return file_sb_; }
+  void SetfileSB(std::shared_ptr<StringBuffer> sb);
+  std::shared_ptr<BinaryBuffer> fileBD() const { return file_bd_; }
+  void SetfileBD(std::shared_ptr<BinaryBuffer> bd);
+
+  // ---- Kind flags and header fields (run the detection first) ----
+  bool IsTelepay();
+  bool IsBBS();
+  bool IsISO20022();
+  bool IsReceipt();
+  bool IsOcr();
+  bool IsReceptionReturn();
+  bool IsCancelationReturn();
+  std::string ISOMsgID();
+  std::string ISOCreDtTm();
+  std::string ISOOriginalMsgId();
+  std::string ISOGrpSts();
+  std::string ISOGrpStsDesc();
+  std::string BBSshipmentid();
+
+  // ---- Results (run the detection, then the enumeration) ----
+  // Nothing (nullptr) when no reader ran or the reader failed.
+  Collection<Payment>* payments();
+  Collection<std::string>* ListOfPaymentGiros();
+  bool HasMultiplePaymentGiros();
+  std::string AvtaleGiroData();
+  std::string GetReceptionStatus();
+
+  // ---- Totals and splitting ----
+  Currency GetFileSum(const std::string& GiroFilter = "", bool GetInCurrency = false) noexcept;
+  Collection<Paymentfile> SplitFile(const std::string& DestinationPath = "") noexcept;
+  Collection<Paymentfile> SplitFileObject() noexcept;
+
+  // ---- Digest and approval package ----
+  std::string GetHashOfFile(const StringBuffer& xmldoc) noexcept;
+  bool GetNetsAsicPackage(const StringBuffer& xmldoc, const std::string& paymentfilename,
+                          const std::string& ssn, const std::string& authReference,
+                          const std::string& authDateTime,
+                          std::shared_ptr<BinaryBuffer>& retBD) noexcept;
+
+  // Internal state of the reading half; not for hosts.
+  facade::ReadState& read_state() { return *read_; }
+
+ private:
+  std::string filename_;
+  std::shared_ptr<StringBuffer> file_sb_;
+  std::shared_ptr<BinaryBuffer> file_bd_;
+  std::string org_number_;
+  std::string company_address_;  // the table's text form
+  std::unique_ptr<facade::ReadState> read_;
+};
+
+}  // namespace sorvalen

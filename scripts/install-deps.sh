@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what building, testing and fuzzing need, from Debian's packages.
+set -euo pipefail
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  cmake ninja-build g++ make pkg-config ca-certificates \
+  libxml2-dev libxml2-utils libssl-dev libzip-dev zipcmp zipmerge ziptool unzip \
+  nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  clang libclang-rt-14-dev python3 >/dev/null

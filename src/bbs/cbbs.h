@@ -1,0 +1,37 @@
+// cBBS: writes BBS direct remittance files and reads OCR giro, direct remittance and
+// AvtaleGiro files. A fresh object serves one call.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/text_table.h"
+#include "sorvalen/buffers.h"
+#include "sorvalen/collection.h"
+#include "sorvalen/payment.h"
+
+namespace sorvalen {
+
+class cBBS {
+ public:
+  // Writer settings.
+  std::string OrgNumber;
+  std::string GiroFromSetting;
+  std::string BBSCustomerid;
+  std::string BBSContractid;  // also set by the reader from the assignment start record
+  std::string Companyname;
+  std::int32_t HeadSequencenr = 0;
+  std::string m_error;
+
+  // One row per output line, or nothing on failure (reason in m_error).
+  std::optional<TextTable> FormatData(Collection<Payment>& payments, std::int16_t paymenttype);
+
+  // Reader: one payment per transaction, in file order; nothing on failure.
+  std::optional<Collection<Payment>> EnumPayments(const std::string& filename);
+  std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb);
+  Collection<std::string> GiroSourceList;
+  std::string AvtaleGiroData;
+};
+
+}  // namespace sorvalen

@@ -1,0 +1,27 @@
+// Every text the library shows a user, defined once. Texts are kept exactly as the hosts and
+// banks know them, spelling included.
+#pragma once
+
+#include <string_view>
+
+namespace sorvalen::msg {
+
+// Facade, writing
+inline constexpr std::string_view kWritePrefix = "WritePaymentfile: ";
+inline constexpr std::string_view kWriteSavePrefix = "WritePaymentfile:";
+inline constexpr std::string_view kNotSupportedOnFormat = "Not supported on this format";
+inline constexpr std::string_view kNoRecordsToExport = "No records to export";
+inline constexpr std::string_view kOnlyIsoFiles = "This method is onlys supported for ISO-files(xml)";
+inline constexpr std::string_view kAmountTooLarge = "amount too large for the field";
+
+// Facade, reading
+inline constexpr std::string_view kNotReceptionReturn = "This is not a receptionreturn file";
+inline constexpr std::string_view kNoKnownKind = "no known kind of file";
+
+// Digest and approval package
+inline constexpr std::string_view kCantLoadPaymentfileSB = "Cant load paymentfileSB";
+inline constexpr std::string_view kCantLoadXmlForApproval = "Cant Load xml for approval";
+
+// Each format adds its texts below, in its own section.
+
+}  // namespace sorvalen::msg

@@ -1,0 +1,100 @@
+#include "sorvalen/payment.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace sorvalen {
+
+Payment::Payment(const Payment& o) { *this = o; }
+
+Payment& Payment::operator=(const Payment& o) {
+  if (this == &o) return *this;
+  Name = o.Name, Address = o.Address, Address2 = o.Address2, PostalCode = o.PostalCode;
+  City = o.City, Country = o.Country, countrycode = o.countrycode, CustomerNo = o.CustomerNo;
+  ReskontroNo = o.ReskontroNo, OrgNumber = o.OrgNumber;
+  Giro = o.Giro, GiroPaidFrom = o.GiroPaidFrom, GiroPaidFromBIC = o.GiroPaidFromBIC;
+  GiroPaidFromCurrency = o.GiroPaidFromCurrency, IBAN = o.IBAN, SWIFTcode = o.SWIFTcode;
+  SWIFTcoderembbank = o.SWIFTcoderembbank, Bankname = o.Bankname, Bankaddress = o.Bankaddress;
+  Bankaddress2 = o.Bankaddress2, Bankaddress3 = o.Bankaddress3, BankLandkode = o.BankLandkode;
+  Bankkode = o.Bankkode;
+  Amount = o.Amount, AmountDetails = o.AmountDetails, OrgAmount = o.OrgAmount;
+  CurrencyAmount = o.CurrencyAmount, CurrencyCode = o.CurrencyCode;
+  CurrencyCodePay = o.CurrencyCodePay, currencyRate = o.currencyRate;
+  KID = o.KID, KIDabroad = o.KIDabroad, InvoiceNumber = o.InvoiceNumber;
+  InvoiceDate = o.InvoiceDate, DueDate = o.DueDate, Reference = o.Reference;
+  ClientReference = o.ClientReference, message = o.message, TextTilGiro = o.TextTilGiro;
+  TextGiroAbroad = o.TextGiroAbroad, DeleteMessage = o.DeleteMessage, Artcode = o.Artcode;
+  BankRef = o.BankRef;
+  paymentdate = o.paymentdate, paymenttype = o.paymenttype, Wageperiod = o.Wageperiod;
+  Remitsubtype = o.Remitsubtype, IsPaymentIn = o.IsPaymentIn, IsMerged = o.IsMerged;
+  IsKidMismatch = o.IsKidMismatch;
+  BBSlopenr = o.BBSlopenr, BBSOppdragsnr = o.BBSOppdragsnr, BBStransnr = o.BBStransnr;
+  ISOstatus = o.ISOstatus, ISOstatusdescription = o.ISOstatusdescription;
+  ISOErrorCode = o.ISOErrorCode, ISOErrorReason = o.ISOErrorReason, OrgMsgId = o.OrgMsgId;
+  OrgBatchID = o.OrgBatchID, OrgItemID = o.OrgItemID;
+  provision_ = o.provision_;
+  provision_code_ = o.provision_code_;
+  sub_payments_ = o.sub_payments_ ? std::make_unique<Collection<Payment>>(*o.sub_payments_) : nullptr;
+  return *this;
+}
+
+double Payment::Provision() const { return provision_.ToDouble(); }
+void Payment::SetProvision(double value) { provision_ = Currency::FromDouble(value); }
+
+std::int16_t Payment::ProvisionCode() {
+  if (provision_code_ == 0) provision_code_ = 3;
+  return provision_code_;
+}
+
+void Payment::SetProvisionCode(std::int16_t v) {
+  if (v > 0) {
+    provision_code_ = std::min<std::int16_t>(v, 3);
+  } else {
+    provision_code_ = DeriveProvisionCode(CurrencyAmount, Currency::FromDouble(currencyRate),
+                                          Amount, provision_);
+  }
+}
+
+double Payment::RateFactor() {
+  if (CurrencyAmount == Currency()) return 0.0;
+  std::string code = CurrencyCode;
+  auto not_blank = [](unsigned char c) { return !std::isspace(c); };
+  code.erase(code.begin(), std::find_if(code.begin(), code.end(), not_blank));
+  code.erase(std::find_if(code.rbegin(), code.rend(), not_blank).base(), code.end());
+  std::transform(code.begin(), code.end(), code.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (code.empty() || code == "nok") return 1.0;
+  const double a = Amount.ToDouble(), p = provision_.ToDouble(), c = CurrencyAmount.ToDouble();
+  const std::int16_t k = ProvisionCode();
+  if (k == 1 || k == 2) return a / c;
+  return (a - p) / c;
+}
+
+Collection<Payment>& Payment::SubPayments() {
+  if (!sub_payments_) sub_payments_ = std::make_unique<Collection<Payment>>();
+  return *sub_payments_;
+}
+
+Payment& Payment::AddSubPayment(Currency amount) {
+  AmountDetails += amount;
+  Payment sub;
+  sub.Amount = amount;
+  return SubPayments().Add(std::move(sub));
+}
+
+std::int16_t DeriveProvisionCode(Currency c, Currency r, Currency a, Currency p) {
+  if (r == Currency()) r = Currency::FromInt(1);
+  Currency u = c * r + p - a;
+  Currency w = c * r - a;
+  if (p.Abs() > Currency::FromInt(1)) {
+    for (int i = 0; i < 10; ++i) {
+      if (u.Abs() <= Currency::FromInt(10) * p.Abs()) break;
+      r = r / Currency::FromInt(10);
+      u = c * r + p - a;
+      w = c * r - a;
+    }
+  }
+  return u.Abs() > w.Abs() ? 1 : 3;
+}
+
+}  // namespace sorvalen

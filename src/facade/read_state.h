@@ -1,0 +1,29 @@
+// The reading half of Paymentfile: detection results and the enumeration cache.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/text_table.h"
+#include "sorvalen/collection.h"
+#include "sorvalen/payment.h"
+
+namespace sorvalen::facade {
+
+struct ReadState {
+  bool IsTelepay = false, IsBBS = false, IsISO20022 = false, IsReceipt = false, IsOcr = false,
+       IsReceptionReturn = false, IsCancelationReturn = false;
+  std::string ISOMsgID, ISOCreDtTm, ISOOriginalMsgId, ISOGrpSts, ISOGrpStsDesc, BBSshipmentid;
+  std::optional<Collection<Payment>> payments;
+  std::optional<Collection<std::string>> giros;
+  TextTable avtale_giro;
+  bool detected = false;
+  bool enumerated = false;
+  // Buffers the detection derived itself (dropped when a new input is assigned); buffers the
+  // host assigned are never dropped.
+  bool sb_derived = false;
+  bool bd_derived = false;
+};
+
+}  // namespace sorvalen::facade

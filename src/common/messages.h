@@ -22,6 +22,28 @@ inline constexpr std::string_view kNoKnownKind = "no known kind of file";
 inline constexpr std::string_view kCantLoadPaymentfileSB = "Cant load paymentfileSB";
 inline constexpr std::string_view kCantLoadXmlForApproval = "Cant Load xml for approval";
 
-// Each format adds its texts below, in its own section.
+// Each family keeps its texts in its own section below.
+
+// ---- Formatting helpers, file access, text table ----
+
+// ---- BBS writer ----
+
+// ---- BBS reader ----
+
+// ---- Telepay writer ----
+
+// ---- Telepay reader ----
+
+// ---- Schema validation ----
+
+// ---- pain.001 writer ----
+
+// ---- camt.055 writer ----
+
+// ---- ISO 20022 readers ----
+
+// ---- Totals and splitting ----
+
+// ---- Command ----
 
 }  // namespace sorvalen::msg

@@ -25,6 +25,13 @@ inline constexpr std::string_view kCantLoadXmlForApproval = "Cant Load xml for a
 // Each family keeps its texts in its own section below.
 
 // ---- Formatting helpers, file access, text table ----
+// cFile: "Cannot open " + name + ": " + the system's description, and so on.
+inline constexpr std::string_view kCannotOpen = "Cannot open ";
+inline constexpr std::string_view kCannotRead = "Cannot read ";
+inline constexpr std::string_view kCannotWrite = "Cannot write ";
+inline constexpr std::string_view kCannotClose = "Cannot close ";
+inline constexpr std::string_view kReadPastEnd = "Input past end of file";
+inline constexpr std::string_view kOutOfMemory = "Out of memory";
 
 // ---- BBS writer ----
 

@@ -1,0 +1,291 @@
+#include "platform/xml_dom.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace sorvalen {
+namespace {
+
+constexpr std::string_view kDoctypeRefused = "a DOCTYPE is not allowed in this document";
+constexpr std::string_view kTooLarge = "the document is too large";
+constexpr std::string_view kNotWellFormed = "the document is not well-formed XML";
+
+// State of one parse, reached from the parser context's _private.
+struct ParseState {
+  std::string first_error;
+  std::string first_warning;
+  bool doctype = false;
+};
+
+std::string Trimmed(const char* message) {
+  std::string text = message ? message : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  return text;
+}
+
+std::string Describe(const xmlError* error) {
+  std::string text = Trimmed(error->message);
+  if (error->line > 0) text = "line " + std::to_string(error->line) + ": " + text;
+  return text;
+}
+
+void OnParserError(void* user_data, xmlErrorPtr error) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(user_data);
+  if (ctxt == nullptr || error == nullptr) return;
+  auto* state = static_cast<ParseState*>(ctxt->_private);
+  if (state == nullptr) return;
+  std::string& slot = error->level >= XML_ERR_ERROR ? state->first_error : state->first_warning;
+  if (slot.empty()) slot = Describe(error);
+}
+
+// Called at "<!DOCTYPE": the document is refused before any declaration is read.
+void OnInternalSubset(void* user_data, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(user_data);
+  if (ctxt == nullptr) return;
+  if (auto* state = static_cast<ParseState*>(ctxt->_private)) state->doctype = true;
+  xmlStopParser(ctxt);
+}
+
+struct CtxtFree {
+  void operator()(xmlParserCtxt* ctxt) const noexcept {
+    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    xmlFreeParserCtxt(ctxt);
+  }
+};
+
+void SetError(std::string* error, std::string_view text) {
+  if (error) error->assign(text);
+}
+
+}  // namespace
+
+void XmlDocFree::operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
+
+XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::string* error) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    SetError(error, kTooLarge);
+    return nullptr;
+  }
+  xmlInitParser();
+  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(
+      xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
+  if (!ctxt || ctxt->sax == nullptr) {
+    SetError(error, kNotWellFormed);
+    return nullptr;
+  }
+  ParseState state;
+  ctxt->_private = &state;
+  ctxt->userData = ctxt.get();
+  ctxt->sax->serror = OnParserError;
+  ctxt->sax->internalSubset = OnInternalSubset;
+  ctxt->sax->externalSubset = nullptr;
+  // Only NONET: never NOENT, DTDLOAD, DTDATTR, DTDVALID or HUGE.
+  xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET);
+  xmlParseDocument(ctxt.get());
+
+  XmlDocPtr doc(ctxt->myDoc);
+  ctxt->myDoc = nullptr;
+  if (state.doctype || (doc && (doc->intSubset || doc->extSubset))) {
+    SetError(error, kDoctypeRefused);
+    return nullptr;
+  }
+  if (!ctxt->wellFormed || !doc || xmlDocGetRootElement(doc.get()) == nullptr) {
+    if (!state.first_error.empty()) {
+      SetError(error, state.first_error);
+    } else {
+      SetError(error, kNotWellFormed);
+    }
+    return nullptr;
+  }
+  if (!base_url.empty()) {
+    if (doc->URL) xmlFree(const_cast<xmlChar*>(doc->URL));
+    doc->URL = xmlStrdup(reinterpret_cast<const xmlChar*>(base_url.c_str()));
+  }
+  return doc;
+}
+
+XmlDocPtr ParseXmlFile(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    SetError(error, "Cannot open " + path + ": " + std::strerror(errno));
+    return nullptr;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    SetError(error, "Cannot read " + path);
+    return nullptr;
+  }
+  return ParseXml(bytes, path, error);
+}
+
+bool DomDocument::LoadXml(std::string_view text) {
+  doc_ = ParseXml(text, {}, &error_);
+  return doc_ != nullptr;
+}
+
+bool DomDocument::Load(const std::string& path) {
+  doc_ = ParseXmlFile(path, &error_);
+  return doc_ != nullptr;
+}
+
+void DomDocument::CreateEmpty() { doc_.reset(xmlNewDoc(BAD_CAST "1.0")); }
+
+xmlNode* DomDocument::DocumentElement() const {
+  return doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr;
+}
+
+void DomDocument::SetDocumentElement(xmlNode* element) {
+  if (!doc_ || element == nullptr) return;
+  if (element->doc != doc_.get()) element = CopyNode(element);
+  if (element == nullptr) return;
+  if (xmlNode* old = xmlDocSetRootElement(doc_.get(), element)) xmlFreeNode(old);
+}
+
+xmlNode* DomDocument::CreateElement(std::string_view name) {
+  if (!doc_) CreateEmpty();
+  std::string n(name);
+  return xmlNewDocNode(doc_.get(), nullptr, BAD_CAST n.c_str(), nullptr);
+}
+
+xmlNode* DomDocument::CopyNode(const xmlNode* node) const {
+  if (!doc_ || node == nullptr) return nullptr;
+  return xmlDocCopyNode(const_cast<xmlNode*>(node), doc_.get(), 1);
+}
+
+std::vector<std::string> DomDocument::Namespaces() const {
+  std::vector<std::string> uris;
+  xmlNode* node = DocumentElement();
+  while (node != nullptr) {
+    if (node->type == XML_ELEMENT_NODE) {
+      for (xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
+        std::string uri = ns->href ? reinterpret_cast<const char*>(ns->href) : "";
+        if (std::find(uris.begin(), uris.end(), uri) == uris.end()) uris.push_back(uri);
+      }
+    }
+    // Next element in document order, without recursion.
+    if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+      node = node->children;
+      continue;
+    }
+    while (node != nullptr && node->next == nullptr) {
+      node = node->parent;
+      if (node == nullptr || node->type == XML_DOCUMENT_NODE) {
+        node = nullptr;
+        break;
+      }
+    }
+    if (node != nullptr) node = node->next;
+  }
+  return uris;
+}
+
+std::string DomDocument::ToXml() const {
+  if (!doc_) return {};
+  xmlChar* mem = nullptr;
+  int size = 0;
+  xmlDocDumpMemoryEnc(doc_.get(), &mem, &size, "UTF-8");
+  std::string text = mem ? std::string(reinterpret_cast<const char*>(mem), size) : std::string();
+  xmlFree(mem);
+  return text;
+}
+
+bool DomDocument::Save(const std::string& path) {
+  if (!doc_) {
+    error_ = "no document to save";
+    return false;
+  }
+  std::string text = ToXml();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    error_ = "Cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) {
+    error_ = "Cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+xmlNode* AppendChild(xmlNode* parent, xmlNode* child) {
+  if (parent == nullptr || child == nullptr) return nullptr;
+  if (child->doc != parent->doc) {
+    // A node of another document is copied, never moved: the source tree stays intact.
+    child = xmlDocCopyNode(child, parent->doc, 1);
+    if (child == nullptr) return nullptr;
+  } else if (child->parent != nullptr) {
+    xmlUnlinkNode(child);
+  }
+  return xmlAddChild(parent, child);
+}
+
+xmlNode* InsertBefore(xmlNode* ref, xmlNode* node) {
+  if (ref == nullptr || node == nullptr || ref->parent == nullptr) return nullptr;
+  if (node->doc != ref->doc) {
+    node = xmlDocCopyNode(node, ref->doc, 1);
+    if (node == nullptr) return nullptr;
+  } else if (node->parent != nullptr) {
+    xmlUnlinkNode(node);
+  }
+  return xmlAddPrevSibling(ref, node);
+}
+
+void SetAttribute(xmlNode* element, std::string_view name, std::string_view value) {
+  if (element == nullptr || element->type != XML_ELEMENT_NODE) return;
+  std::string n(name), v(value);
+  if (n == "xmlns" || n.rfind("xmlns:", 0) == 0) {
+    std::string prefix = n.size() > 5 ? n.substr(6) : std::string();
+    const xmlChar* p = prefix.empty() ? nullptr : BAD_CAST prefix.c_str();
+    for (xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next) {
+      if (xmlStrEqual(ns->prefix, p)) {
+        if (ns->href) xmlFree(const_cast<xmlChar*>(ns->href));
+        ns->href = xmlStrdup(BAD_CAST v.c_str());
+        return;
+      }
+    }
+    xmlNs* ns = xmlNewNs(element, BAD_CAST v.c_str(), p);
+    if (ns != nullptr && prefix.empty() && element->ns == nullptr) xmlSetNs(element, ns);
+    return;
+  }
+  xmlSetProp(element, BAD_CAST n.c_str(), BAD_CAST v.c_str());
+}
+
+std::string_view LocalName(const xmlNode* node) {
+  if (node == nullptr || node->name == nullptr) return {};
+  return reinterpret_cast<const char*>(node->name);
+}
+
+std::string NodeText(const xmlNode* node) {
+  if (node == nullptr) return {};
+  xmlChar* content = xmlNodeGetContent(node);
+  if (content == nullptr) return {};
+  std::string text(reinterpret_cast<const char*>(content));
+  xmlFree(content);
+  return text;
+}
+
+std::string NodeXml(const xmlNode* node) {
+  if (node == nullptr) return {};
+  xmlBufferPtr buf = xmlBufferCreate();
+  if (buf == nullptr) return {};
+  xmlNodeDump(buf, node->doc, const_cast<xmlNode*>(node), 0, 0);
+  std::string text(reinterpret_cast<const char*>(xmlBufferContent(buf)),
+                   static_cast<std::size_t>(xmlBufferLength(buf)));
+  xmlBufferFree(buf);
+  return text;
+}
+
+}  // namespace sorvalen

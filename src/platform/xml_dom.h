@@ -1,0 +1,87 @@
+// The XML DOM: libxml2 documents loaded through one safe parse function.
+//
+// Every XML load of the library (files, buffers, schemas) goes through ParseXml: no network, no
+// entity substitution, no DTD loading, attribute defaults or DTD validation, no "huge" limits.
+// A document carrying a DOCTYPE is not loadable, so no entity is ever declared; nesting beyond
+// libxml2's depth limit (256) and over-long texts are refused. Parser messages are captured per
+// parse and never printed.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvalen {
+
+struct XmlDocFree {
+  void operator()(xmlDoc* doc) const noexcept;
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+// Parses bytes as an XML document. base_url (may be empty) names the source for relative
+// references and messages. Nothing when the text is not well-formed or declares a DOCTYPE; then
+// *error (when given) holds the reason (the first parser message, trailing line break removed).
+XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url = {},
+                   std::string* error = nullptr);
+// Reads the file's bytes and parses them as ParseXml does.
+XmlDocPtr ParseXmlFile(const std::string& path, std::string* error = nullptr);
+
+// An owned document: empty, or a loaded or built tree.
+class DomDocument {
+ public:
+  DomDocument() = default;
+  explicit DomDocument(XmlDocPtr doc) : doc_(std::move(doc)) {}
+
+  // Replace the content by the parsed text or file; false (document empty, error() set) when it
+  // cannot be loaded.
+  bool LoadXml(std::string_view text);
+  bool Load(const std::string& path);
+  // A fresh empty document (version 1.0) ready for building.
+  void CreateEmpty();
+
+  bool IsLoaded() const { return doc_ != nullptr; }
+  xmlDoc* get() const { return doc_.get(); }
+  // The document as a node (the context of a whole-document query); nullptr when empty.
+  xmlNode* AsNode() const { return reinterpret_cast<xmlNode*>(doc_.get()); }
+  const std::string& error() const { return error_; }
+
+  // The root element, or nullptr.
+  xmlNode* DocumentElement() const;
+  // Makes element (of this document) the root; a previous root is freed.
+  void SetDocumentElement(xmlNode* element);
+  // A new element of this document, not yet in the tree.
+  xmlNode* CreateElement(std::string_view name);
+  // A deep copy of node (of any document) owned by this document, not yet in the tree.
+  xmlNode* CopyNode(const xmlNode* node) const;
+
+  // The distinct namespace URIs of all xmlns / xmlns:p declarations, in document order.
+  std::vector<std::string> Namespaces() const;
+
+  // The whole document as UTF-8 XML text (with its declaration); empty for an empty document.
+  std::string ToXml() const;
+  // Writes ToXml() to path; false with error() set when the file cannot be written.
+  bool Save(const std::string& path);
+
+ private:
+  XmlDocPtr doc_;
+  std::string error_;
+};
+
+// Appends child as the last child of parent; adopts it into parent's document first when it
+// belongs to another one (or to none). Returns child, or nullptr when either is absent.
+xmlNode* AppendChild(xmlNode* parent, xmlNode* child);
+// Inserts node before ref (same parent); nullptr when either is absent or ref has no parent.
+xmlNode* InsertBefore(xmlNode* ref, xmlNode* node);
+// Sets (adds or replaces) an attribute on an element; "xmlns" and "xmlns:p" become declarations.
+void SetAttribute(xmlNode* element, std::string_view name, std::string_view value);
+// The element's local name ("" for an absent node).
+std::string_view LocalName(const xmlNode* node);
+// The text content of a node (the concatenated text of it and its descendants).
+std::string NodeText(const xmlNode* node);
+// The node as XML text (no declaration, no added formatting).
+std::string NodeXml(const xmlNode* node);
+
+}  // namespace sorvalen

@@ -1,0 +1,118 @@
+#include "platform/xml_dom.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/paths.h"
+#include "support/xml_assert.h"
+
+namespace sorvalen {
+namespace {
+
+std::string Nested(int depth) {
+  std::string xml;
+  for (int i = 0; i < depth; ++i) xml += "<a>";
+  for (int i = 0; i < depth; ++i) xml += "</a>";
+  return xml;
+}
+
+TEST(XmlDomTest, RefusesHostileDocumentsWithoutReadingAnything) {
+  const std::string dir = test::TempDir("xml_dom_hostile");
+  test::WriteFileBytes(dir + "/secret.txt", "SECRET-CONTENT");
+  const std::string xxe = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" +
+                          dir + "/secret.txt\">]>\n<r>&x;</r>";
+  std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+  for (int i = 1; i <= 9; ++i) {
+    laughs += "<!ENTITY lol" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k)
+      laughs += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
+    laughs += "\">";
+  }
+  laughs += "]>\n<lolz>&lol9;</lolz>";
+  struct Case {
+    const char* name;
+    std::string xml;
+    const char* reason_part;
+  } cases[] = {
+      {"external_entity", xxe, "DOCTYPE"},
+      {"billion_laughs", laughs, "DOCTYPE"},
+      {"external_dtd", "<!DOCTYPE r SYSTEM \"http://127.0.0.1:1/x.dtd\"><r/>", "DOCTYPE"},
+      {"deep_nesting", Nested(100000), "depth"},
+      {"not_xml", "hello", ""},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    std::string error;
+    XmlDocPtr doc = ParseXml(c.xml, {}, &error);
+    std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(doc, nullptr) << c.name;
+    EXPECT_NE(error.find(c.reason_part), std::string::npos) << c.name << ": " << error;
+    EXPECT_FALSE(error.empty()) << c.name;
+    EXPECT_EQ(error.find("SECRET"), std::string::npos) << c.name;
+    EXPECT_EQ(printed, "") << c.name;
+  }
+}
+
+TEST(XmlDomTest, NestingWithinTheLimitLoads) {
+  DomDocument doc;
+  EXPECT_TRUE(doc.LoadXml(Nested(200)));
+}
+
+TEST(XmlDomTest, NamespacesAreDistinctInDocumentOrder) {
+  DomDocument doc;
+  ASSERT_TRUE(doc.LoadXml(
+      "<a xmlns=\"urn:one\" xmlns:x=\"urn:two\"><b xmlns=\"urn:three\"/><x:c xmlns:y=\"urn:one\"/>"
+      "<d xmlns:z=\"urn:four\"/></a>"));
+  EXPECT_EQ(doc.Namespaces(),
+            (std::vector<std::string>{"urn:one", "urn:two", "urn:three", "urn:four"}));
+  DomDocument plain;
+  ASSERT_TRUE(plain.LoadXml("<a><b/></a>"));
+  EXPECT_TRUE(plain.Namespaces().empty());
+}
+
+TEST(XmlDomTest, LoadFileReportsMissingFile) {
+  DomDocument doc;
+  EXPECT_FALSE(doc.Load(test::TempDir("xml_dom_missing") + "/none.xml"));
+  EXPECT_NE(doc.error().find("none.xml"), std::string::npos);
+  EXPECT_FALSE(doc.IsLoaded());
+}
+
+TEST(XmlDomTest, BuildsCopiesAndSaves) {
+  DomDocument source;
+  ASSERT_TRUE(source.LoadXml("<Document xmlns=\"urn:src\"><Ntry><Amt>5</Amt></Ntry></Document>"));
+  xmlNode* entry = source.DocumentElement()->children;
+
+  DomDocument part;
+  part.CreateEmpty();
+  xmlNode* root = part.CreateElement("Document");
+  part.SetDocumentElement(root);
+  SetAttribute(root, "xmlns", "urn:src");
+  SetAttribute(root, "Id", "P1");
+  xmlNode* copy = AppendChild(root, entry);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, entry);  // copied, the source keeps its node
+  EXPECT_EQ(source.DocumentElement()->children, entry);
+  EXPECT_EQ(LocalName(copy), "Ntry");
+  EXPECT_EQ(NodeText(copy), "5");
+  EXPECT_EQ(NodeXml(copy), "<Ntry xmlns=\"urn:src\"><Amt>5</Amt></Ntry>");  // keeps its namespace
+  InsertBefore(copy, part.CreateElement("GrpHdr"));
+
+  const std::string xml = part.ToXml();
+  EXPECT_TRUE(test::HasText(xml, "Document/Ntry/Amt", "5"));
+  EXPECT_TRUE(test::HasText(xml, "Document/GrpHdr", ""));
+  DomDocument again;
+  ASSERT_TRUE(again.LoadXml(xml));
+  EXPECT_EQ(again.Namespaces(), std::vector<std::string>{"urn:src"});
+  EXPECT_EQ(LocalName(again.DocumentElement()->children), "GrpHdr");
+
+  const std::string path = test::TempDir("xml_dom_save") + "/part.xml";
+  ASSERT_TRUE(part.Save(path));
+  EXPECT_EQ(test::ReadFileBytes(path), xml);
+  EXPECT_FALSE(part.Save(test::TempDir("xml_dom_save") + "/no/such/dir/part.xml"));
+  EXPECT_FALSE(part.error().empty());
+}
+
+}  // namespace
+}  // namespace sorvalen

@@ -1,0 +1,104 @@
+#include "platform/xml_tree.h"
+
+#include <gtest/gtest.h>
+
+#include "support/xml_assert.h"
+
+namespace sorvalen {
+namespace {
+
+TEST(XmlTreeTest, SerialisesByteForByte) {
+  XmlTree tree("Document");
+  XmlElement& root = tree.root();
+  root.AddAttribute("xmlns:xs", "http://www.w3.org/2001/XMLSchema");
+  root.AddAttribute("xmlns", "urn:x");
+  XmlElement& head = root.AddChild("Head");
+  head.AddChild("Id", "A&B <c>");
+  head.AddChild("Empty");
+  head.AddChild("Amt", "12.5").AddAttribute("Ccy", "N\"O&K<");
+  XmlElement detached("Extra");
+  detached.AddChild("Leaf", "ÆØÅ");
+  root.Attach(std::move(detached));
+  root.Attach(std::optional<XmlElement>());
+  root.AddChild("Bare").AddAttribute("a", "1");
+
+  EXPECT_EQ(tree.ToXml(),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<Document xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns=\"urn:x\">\n"
+            "  <Head>\n"
+            "    <Id>A&amp;B &lt;c&gt;</Id>\n"
+            "    <Empty/>\n"
+            "    <Amt Ccy=\"N&quot;O&amp;K&lt;\">12.5</Amt>\n"
+            "  </Head>\n"
+            "  <Extra>\n"
+            "    <Leaf>ÆØÅ</Leaf>\n"
+            "  </Extra>\n"
+            "  <Bare a=\"1\"/>\n"
+            "</Document>\n");
+}
+
+TEST(XmlTreeTest, StandaloneDeclaration) {
+  XmlTree tree("manifest:manifest");
+  tree.SetStandalone(true);
+  EXPECT_EQ(
+      tree.ToXml(),
+      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<manifest:manifest/>\n");
+}
+
+TEST(XmlTreeTest, DropsCharactersXmlDoesNotAllow) {
+  // Control characters, an invalid UTF-8 byte, a surrogate encoded in UTF-8 and U+FFFE go;
+  // TAB, LF, CR and a 4-byte character stay.
+  std::string text = std::string(
+                         "a\x01"
+                         "b\x1F"
+                         "c\xFF"
+                         "d\xED\xA0\x80"
+                         "e\xEF\xBF\xBE"
+                         "f\t\n\r") +
+                     "\xF0\x9F\x98\x80";
+  EXPECT_EQ(XmlCleanText(text), "abcdef\t\n\r\xF0\x9F\x98\x80");
+  XmlTree tree("T");
+  tree.root().SetText("x\x02y");
+  tree.root().AddAttribute("v",
+                           "1\x03"
+                           "2");
+  EXPECT_EQ(tree.ToXml(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<T v=\"12\">xy</T>\n");
+}
+
+TEST(XmlTreeTest, OutputParsesAndKeepsTexts) {
+  XmlTree tree("Document");
+  tree.root().AddAttribute("xmlns", "urn:iso:std:iso:20022:tech:xsd:pain.001.001.03");
+  tree.root().AddChild("CstmrCdtTrfInitn").AddChild("GrpHdr").AddChild("MsgId", "M<1>&\"2\"");
+  EXPECT_TRUE(test::HasText(tree.ToXml(), "Document/CstmrCdtTrfInitn/GrpHdr/MsgId", "M<1>&\"2\""));
+}
+
+TEST(XmlTreeTest, LoadXmlRoundTrips) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<Document xmlns=\"urn:x\" xmlns:p=\"urn:p\">\n"
+      "  <A k=\"v\">text &amp; more</A>\n"
+      "  <p:B/>\n"
+      "  <C>\n"
+      "    <D>1</D>\n"
+      "  </C>\n"
+      "</Document>\n";
+  auto tree = XmlTree::LoadXml(xml);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->root().tag(), "Document");
+  ASSERT_EQ(tree->root().children().size(), 3u);
+  EXPECT_EQ(tree->root().children()[1].tag(), "p:B");
+  EXPECT_EQ(tree->ToXml(), xml);
+}
+
+TEST(XmlTreeTest, LoadXmlRefusesBadInput) {
+  const char* cases[] = {
+      "",
+      "not xml",
+      "<a><b></a>",
+      "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+  };
+  for (const char* text : cases) EXPECT_FALSE(XmlTree::LoadXml(text)) << text;
+}
+
+}  // namespace
+}  // namespace sorvalen

@@ -42,6 +42,21 @@ inline constexpr std::string_view kOutOfMemory = "Out of memory";
 // ---- Telepay reader ----
 
 // ---- Schema validation ----
+inline constexpr std::string_view kLoadXsdFailed = "Load XSD failed: ";
+inline constexpr std::string_view kLoadXmlFailed = "Load XML failed: ";
+inline constexpr std::string_view kNoXmlProvided = "No xml provided";
+// Each hint follows the validator's reason after two CR LF.
+inline constexpr std::string_view kHintBreak = "\r\n\r\n";
+inline constexpr std::string_view kHintTwnNm =
+    "En eller flere av remitteringspostene mangler postnr/poststed. Du kan redigere disse og "
+    "sende på nytt";
+inline constexpr std::string_view kHintBIC =
+    "Swift-kode mangler. Kontroller at dette er fylt ut i Klient/System-innstillingene";
+inline constexpr std::string_view kHintUstrd =
+    "Betalingsinformasjon mangler på en eller flere poster. Kontroller at enten KID, "
+    "Fakturanr eller Betalingsinformasjon(Tekst til giro) er fyllt ut på alle postene.";
+inline constexpr std::string_view kSchemaFileName = "pain.001.001.03.xsd";
+inline constexpr std::string_view kSchemaNotParsed = "the schema could not be compiled";
 
 // ---- pain.001 writer ----
 

@@ -27,11 +27,15 @@ class cBBS {
   // One row per output line, or nothing on failure (reason in m_error).
   std::optional<TextTable> FormatData(Collection<Payment>& payments, std::int16_t paymenttype);
 
-  // Reader: one payment per transaction, in file order; nothing on failure.
+  // Reader: one payment per transaction, in file order; nothing on failure. A record that
+  // fails to read is dropped and named in m_error; the others are still returned.
   std::optional<Collection<Payment>> EnumPayments(const std::string& filename);
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb);
+  // The assignment accounts, each once (keyed by itself); empty when no assignment was read.
   Collection<std::string> GiroSourceList;
+  // The AvtaleGiro table (number, notification character) in the text table's text form.
   std::string AvtaleGiroData;
+  bool IsOcr = false;  // handed in by the facade; the reader does not consult it
 };
 
 }  // namespace sorvalen

@@ -36,10 +36,30 @@ inline constexpr std::string_view kOutOfMemory = "Out of memory";
 // ---- BBS writer ----
 
 // ---- BBS reader ----
+// A dropped record: prefix "Rec30: " (record type), "line N: ", then the reason.
+inline constexpr std::string_view kBbsRecPrefix = "Rec";
+inline constexpr std::string_view kReadLine = "line ";
+inline constexpr std::string_view kBbsAmountNotNumber = "amount is not a number: ";
+inline constexpr std::string_view kBbsNoAmountItem1 = "no amount item 1 (record 30) before this record";
 
 // ---- Telepay writer ----
 
 // ---- Telepay reader ----
+// A dropped record: prefix "BETFOR21: ", "line N: " (the record's first line), then the reason.
+inline constexpr std::string_view kBetforPrefix = "BETFOR";
+inline constexpr std::string_view kTelepayNotNumber = "amount is not a number: ";
+inline constexpr std::string_view kTelepayNoTransfer = "no transfer record (BETFOR01 or BETFOR21) before this record";
+inline constexpr std::string_view kCancelB = "Melding fra bank: Cancellation cause(B);Cancelled by the bank.";
+inline constexpr std::string_view kCancelD =
+    "Melding fra bank: Cancellation cause(D);Cancelled due to lack of funds.";
+inline constexpr std::string_view kCancelF =
+    "Melding fra bank: Cancellation cause(F);Expired unclaimed money order.";
+inline constexpr std::string_view kCancelK =
+    "Melding fra bank: Cancellation cause(K);Payee\xE2\x80\x99s account closed or non-existent.";
+inline constexpr std::string_view kCancelO =
+    "Melding fra bank: Cancellation cause(O);Cancelled online by customer.";
+inline constexpr std::string_view kCancelS =
+    "Melding fra bank: Cancellation cause(S);Electronic cancellation sent in file by customer.";
 
 // ---- Schema validation ----
 inline constexpr std::string_view kLoadXsdFailed = "Load XSD failed: ";

@@ -27,12 +27,17 @@ class cTelepay {
   // One row per output line (each record as four 80-character rows), or nothing on failure.
   std::optional<TextTable> FormatData(Collection<Payment>& payments, std::int16_t paymenttype);
 
-  // Reader.
+  // Reader: one payment per transfer (BETFOR01 or BETFOR21) of the "AH202" records, in file
+  // order; nothing when the file cannot be loaded. A record that fails to read is dropped and
+  // named in m_error; the others are still returned.
   std::optional<Collection<Payment>> EnumPayments(const std::string& filename);
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb);
+  // The debtor accounts met, each once (keyed by itself); empty when none was met.
   Collection<std::string> GiroSourceList;
-  // Interprets one 320-character record of the given type into the payment (used by the split).
-  void InterpretBetfor(std::int16_t record_type, const std::string& record, Payment& payment);
+  // Interprets one 320-character record of the given type (positions 47-48) into the payment
+  // (used by the split). True when a BETFOR01, 03 or 21 was interpreted; false on a failure
+  // (no message; assignments already made stay) and, without meaning, for the other types.
+  bool InterpretBetfor(std::int16_t record_type, const std::string& record, Payment& payment);
 };
 
 }  // namespace sorvalen

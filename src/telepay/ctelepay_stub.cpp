@@ -1,4 +1,4 @@
-// Placeholder until the Telepay writer and reader land.
+// Placeholder until the Telepay writer lands.
 #include "telepay/ctelepay.h"
 
 namespace sorvalen {
@@ -6,7 +6,4 @@ std::optional<TextTable> cTelepay::FormatData(Collection<Payment>&, std::int16_t
   m_error = "FormatData: not implemented";
   return std::nullopt;
 }
-std::optional<Collection<Payment>> cTelepay::EnumPayments(const std::string&) { return std::nullopt; }
-std::optional<Collection<Payment>> cTelepay::EnumPaymentsSB(const StringBuffer&) { return std::nullopt; }
-void cTelepay::InterpretBetfor(std::int16_t, const std::string&, Payment&) {}
 }  // namespace sorvalen

@@ -1,0 +1,236 @@
+// The reading half of cBBS: OCR giro (service code 09), direct remittance (04) and AvtaleGiro
+// ("NY219470") lines of a received "NY" file.
+//
+// Contract: a record that fails to read is dropped, m_error names it ("Rec30: line 7: ...") and
+// reading goes on with the next line; only a failure of the loop itself returns nothing. An empty
+// line (LF or CR LF) ends the reading.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bbs/cbbs.h"
+#include "bbs/reader_layout.h"
+#include "common/errors.h"
+#include "common/fixed_width.h"
+#include "common/messages.h"
+#include "platform/text_table.h"
+
+namespace sorvalen {
+namespace {
+
+using bbs::kReadAvtaleGiro, bbs::kReadRec20, bbs::kReadRec30, bbs::kReadRec31, bbs::kReadRec50,
+    bbs::kReadRecordKind;
+
+// Bytes 0x00-0xFF as the characters U+0000-U+00FF.
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The text as a number of hundredths ("12345" is 123.45); nothing when it is not a number
+// (optional sign, digits, optional "." or "," and digits) or out of the amount range.
+std::optional<Currency> Hundredths(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  std::string sign;
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+    sign = digits.front(), digits.remove_prefix(1);
+  bool all_digits = !digits.empty();
+  for (char c : digits) all_digits = all_digits && c >= '0' && c <= '9';
+  if (all_digits) {
+    // Place the separator two digits from the end, so long fields never pass through a value
+    // a hundred times too large.
+    std::string d(digits);
+    if (d.size() < 3) d.insert(0, 3 - d.size(), '0');
+    d.insert(d.size() - 2, ".");
+    return Currency::Parse(sign + d, '.');
+  }
+  std::string t(text);
+  for (char& c : t)
+    if (c == ',') c = '.';
+  auto v = Currency::Parse(t, '.');
+  if (!v) return std::nullopt;
+  return *v / Currency::FromInt(100);
+}
+
+// DDMMYY with two-digit years up to 90 as 20yy; "000000", blanks or any other length: no date.
+// Day and month out of range roll over.
+DateValue DateFromDDMMYYText(const std::string& text) {
+  if (Utf8Length(text) != 6 || text == "000000" || text == "      ") return {};
+  auto two = [&](std::size_t at) {
+    auto v = Currency::Parse(text.substr(at, 2), '.');
+    return v ? static_cast<int>(v->raw() / Currency::kScale) : 0;
+  };
+  int dd = two(0), mm = two(2), yy = two(4);
+  return DateValue::FromYmd(yy <= 90 ? 2000 + yy : 1900 + yy, mm, dd);
+}
+
+std::string LineError(std::string_view record_type, std::size_t line_no, std::string_view reason) {
+  std::string out(msg::kBbsRecPrefix);
+  out += record_type;
+  out += ": ";
+  out += msg::kReadLine;
+  out += std::to_string(line_no);
+  out += ": ";
+  out += reason;
+  return out;
+}
+
+// One transaction record into the payment. Only record 30 reports success.
+bool ReadTransactionRecord(std::string_view record_type, std::string_view line, Payment& payment) {
+  const bool ocr = Take(line, FieldOf(kReadRecordKind, "format")) == "NY09";
+  if (record_type == "30") {
+    const std::string ore = Take(line, FieldOf(kReadRec30, "amount_ore"));
+    auto amount = Hundredths(ore);
+    if (!amount) throw RuntimeError(std::string(msg::kBbsAmountNotNumber) + ore);
+    if (ocr) {
+      if (Take(line, FieldOf(kReadRec30, "ocr_sign")) == "-") amount = -*amount;
+      payment.BBSlopenr = Take(line, FieldOf(kReadRec30, "ocr_serial_no"));
+    } else {
+      payment.Giro = Take(line, FieldOf(kReadRec30, "credit_acct"));
+    }
+    payment.KID = Take(line, FieldOf(kReadRec30, "kid"));
+    payment.Amount = *amount;
+    payment.paymentdate = DateFromDDMMYYText(Take(line, FieldOf(kReadRec30, "due_date")));
+    return true;
+  }
+  if (record_type == "31") {
+    if (ocr) {
+      payment.GiroPaidFrom = Take(line, FieldOf(kReadRec31, "ocr_debit_acct"));
+    } else {
+      payment.Reference = Take(line, FieldOf(kReadRec31, "reference"));
+      payment.Name = Take(line, FieldOf(kReadRec31, "name"));
+    }
+  } else if (record_type == "50") {
+    Currency amount = Hundredths(Take(line, FieldOf(kReadRec50, "amount_ore"))).value_or(Currency{});
+    const std::string type = Take(line, FieldOf(kReadRecordKind, "txn_type"));
+    if (type == "17") amount = -amount;
+    Payment& sub = payment.AddSubPayment(amount);
+    sub.KID = Take(line, FieldOf(kReadRec50, "kid"));
+  }
+  return false;
+}
+
+void AddGiroSource(cBBS& reader, const std::string& account) {
+  reader.GiroSourceList.Add(account, account);  // an account already listed is skipped
+}
+
+// The lines of the text, one by one: a trailing CR is dropped, an empty line or the end of the
+// text ends the reading.
+template <class F>
+void ForEachLine(std::string_view text, F&& on_line) {
+  std::size_t pos = 0, line_no = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) return;
+    on_line(line, ++line_no);
+    pos = end + 1;
+  }
+}
+
+std::optional<Collection<Payment>> ReadBBSRecords(cBBS& reader, std::string_view text) {
+  Collection<Payment> result;
+  TextTable avtale_giro;
+  avtale_giro.LoadFromText(reader.AvtaleGiroData);
+  Payment* current = nullptr;
+  std::unique_ptr<Payment> detached;  // a record 30 that failed stays current, outside the result
+  std::string account;                // the last assignment start record's account
+  try {
+    ForEachLine(text, [&](std::string_view line, std::size_t line_no) {
+      const std::string format = Take(line, FieldOf(kReadRecordKind, "format"));
+      if (format == "NY04" || format == "NY09") {
+        const std::string type = Take(line, FieldOf(kReadRecordKind, "record_type"));
+        if (type == "20") {
+          account = Take(line, FieldOf(kReadRec20, "assignment_account"));
+          reader.OrgNumber = Take(line, FieldOf(kReadRec20, "agreement_id"));
+          AddGiroSource(reader, account);
+          reader.BBSContractid = reader.OrgNumber;
+        } else if (type == "30") {
+          auto payment = std::make_unique<Payment>();
+          payment->OrgNumber = reader.OrgNumber;
+          if (format == "NY09") {
+            payment->IsPaymentIn = true;
+            payment->Giro = account;
+          } else {
+            payment->GiroPaidFrom = account;
+          }
+          bool ok = false;
+          try {
+            ok = ReadTransactionRecord(type, line, *payment);
+          } catch (...) {
+            reader.m_error = LineError(type, line_no, CurrentExceptionText());
+          }
+          if (ok) {
+            current = &result.Add(std::move(*payment));
+          } else {
+            detached = std::move(payment);
+            current = detached.get();
+          }
+        } else if (type == "31" || type == "40" || type == "50") {
+          try {
+            if (!current) throw RuntimeError(msg::kBbsNoAmountItem1);
+            ReadTransactionRecord(type, line, *current);
+          } catch (...) {
+            reader.m_error = LineError(type, line_no, CurrentExceptionText());
+          }
+        }
+      } else if (Take(line, FieldOf(kReadRecordKind, "record_code")) == "NY219470") {
+        const std::size_t row = avtale_giro.RowCount() + 1;
+        auto number = Currency::Parse(Take(line, FieldOf(kReadAvtaleGiro, "number")), '.');
+        avtale_giro.SetCell(1, row, number ? number->ToString() : "0");
+        avtale_giro.SetCell(2, row, Take(line, FieldOf(kReadAvtaleGiro, "notification")));
+      }
+    });
+  } catch (...) {
+    reader.m_error = CurrentExceptionText();
+    reader.AvtaleGiroData = avtale_giro.ToText();
+    return std::nullopt;
+  }
+  reader.AvtaleGiroData = avtale_giro.ToText();
+  return result;
+}
+
+}  // namespace
+
+std::optional<Collection<Payment>> cBBS::EnumPayments(const std::string& filename) {
+  try {
+    BinaryBuffer bytes;
+    if (!bytes.LoadFile(filename)) return std::nullopt;
+    StringBuffer text(Latin1ToUtf8(bytes.bytes()));
+    return ReadBBSRecords(*this, text.GetAsString());
+  } catch (...) {
+    try {
+      m_error = CurrentExceptionText();
+    } catch (...) {
+    }
+    return std::nullopt;
+  }
+}
+
+std::optional<Collection<Payment>> cBBS::EnumPaymentsSB(const StringBuffer& sb) {
+  try {
+    return ReadBBSRecords(*this, sb.GetAsString());
+  } catch (...) {
+    try {
+      m_error = CurrentExceptionText();
+    } catch (...) {
+    }
+    return std::nullopt;
+  }
+}
+
+}  // namespace sorvalen

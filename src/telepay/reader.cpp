@@ -1,0 +1,364 @@
+// The reading half of cTelepay: return and receipt files whose records begin "AH202".
+//
+// A record is four lines of 80 characters; a short line is padded to 80 with blanks before the
+// four are joined, so a bank that trims trailing blanks does not shift later fields. A record that
+// fails to read is dropped and named in m_error ("BETFOR21: line 5: ..."), the others are still
+// returned. An empty line (LF or CR LF) ends the reading.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/fixed_width.h"
+#include "common/messages.h"
+#include "telepay/ctelepay.h"
+#include "telepay/reader_layout.h"
+
+namespace sorvalen {
+namespace {
+
+using telepay::kReadBetfor01, telepay::kReadBetfor03, telepay::kReadBetfor04,
+    telepay::kReadBetfor21, telepay::kReadBetfor22, telepay::kReadBetfor23, telepay::kReadCommon;
+
+// Bytes 0x00-0xFF as the characters U+0000-U+00FF.
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// The text as a number divided by 10^shift, exactly; nothing when it is not a number (optional
+// sign, digits, optional "." or "," and digits) or out of the amount range.
+std::optional<Currency> Scaled(std::string_view text, int shift) {
+  text = Trimmed(text);
+  std::string sign;
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+    sign = digits.front(), digits.remove_prefix(1);
+  std::string whole, frac;
+  bool separator = false;
+  for (char c : digits) {
+    if (c >= '0' && c <= '9') {
+      (separator ? frac : whole) += c;
+    } else if ((c == '.' || c == ',') && !separator) {
+      separator = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (whole.empty() && frac.empty()) return std::nullopt;
+  // Move the separator shift digits to the left: the value never passes through a number
+  // 10^shift times too large.
+  if (static_cast<int>(whole.size()) < shift) whole.insert(0, shift - whole.size(), '0');
+  frac.insert(0, whole.substr(whole.size() - shift));
+  whole.resize(whole.size() - shift);
+  return Currency::Parse(sign + (whole.empty() ? "0" : whole) + "." + frac + "0", '.');
+}
+
+// Lenient currency in hundredths: 0 when the text is no number.
+Currency LenientHundredths(std::string_view text) {
+  return Scaled(text, 2).value_or(Currency{});
+}
+
+// Strict number in hundredths: a text that is no number (the empty text included) fails.
+Currency StrictHundredths(std::string_view text) {
+  auto v = Scaled(text, 2);
+  if (!v) throw RuntimeError(std::string(msg::kTelepayNotNumber) + std::string(text));
+  return *v;
+}
+
+// A 16-bit integer, 0 when the text is no number (or out of range); halves to even.
+std::int16_t LenientInteger(std::string_view text) {
+  auto v = Scaled(text, 0);
+  if (!v) return 0;
+  auto r = v->RoundedTo(0).raw() / Currency::kScale;
+  return (r < -32768 || r > 32767) ? 0 : static_cast<std::int16_t>(r);
+}
+
+// A real from the text with `decimals` implied decimals ("012345678900" with 8 is 123.456789);
+// 0 when no number. Exact decimal digits up to the double's precision.
+double LenientReal(std::string_view text, int decimals) {
+  text = Trimmed(text);
+  bool neg = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+    neg = text.front() == '-', text.remove_prefix(1);
+  long double value = 0;
+  int frac_digits = 0;
+  bool separator = false, any = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      any = true;
+      if (separator) ++frac_digits;
+    } else if ((c == '.' || c == ',') && !separator) {
+      separator = true;
+    } else {
+      return 0.0;
+    }
+  }
+  if (!any) return 0.0;
+  long double scale = 1;
+  for (int i = 0; i < decimals + frac_digits; ++i) scale *= 10;
+  double out = static_cast<double>(value / scale);
+  return neg ? -out : out;
+}
+
+// YYMMDD with two-digit years up to 90 as 20yy; "000000", blanks or any other length: no date.
+DateValue DateFromYYMMDDText(const std::string& text) {
+  if (Utf8Length(text) != 6 || text == "000000" || text == "      ") return {};
+  auto two = [&](std::size_t at) -> int { return LenientInteger(text.substr(at, 2)); };
+  int yy = two(0), mm = two(2), dd = two(4);
+  return DateValue::FromYmd(yy <= 90 ? 2000 + yy : 1900 + yy, mm, dd);
+}
+
+void ApplyCancellationCause(std::string_view cause, Payment& payment) {
+  if (cause.size() != 1) return;
+  switch (cause.front()) {
+    case 'B': payment.DeleteMessage = msg::kCancelB; break;
+    case 'D': payment.DeleteMessage = msg::kCancelD; break;
+    case 'F': payment.DeleteMessage = msg::kCancelF; break;
+    case 'K': payment.DeleteMessage = msg::kCancelK; break;
+    case 'O': payment.DeleteMessage = msg::kCancelO; break;
+    case 'S': payment.DeleteMessage = msg::kCancelS; break;
+    default: break;
+  }
+}
+
+void AddGiroSource(cTelepay& reader, const std::string& account) {
+  reader.GiroSourceList.Add(account, account);  // an account already listed is skipped
+}
+
+void AddGiroSourceIfAny(cTelepay& reader, const std::string& account) {
+  if (!account.empty()) AddGiroSource(reader, account);
+}
+
+// Fills the payment from one record; throws on a failure (assignments made so far stay).
+// True for an interpreted BETFOR01, 03 or 21.
+bool InterpretRecord(cTelepay& reader, std::int16_t type, std::string_view rec, Payment& p) {
+  switch (type) {
+    case 1: {
+      p.OrgNumber = Take(rec, FieldOf(kReadCommon, "enterprise_no"));
+      p.GiroPaidFrom = Take(rec, FieldOf(kReadCommon, "debit_account"));
+      AddGiroSourceIfAny(reader, p.GiroPaidFrom);
+      p.Reference = Take(rec, FieldOf(kReadBetfor01, "own_reference"));
+      p.paymentdate = DateFromYYMMDDText(Take(rec, FieldOf(kReadBetfor01, "payment_date")));
+      p.CurrencyCode = Take(rec, FieldOf(kReadBetfor01, "currency_code"));
+      p.currencyRate = LenientReal(Take(rec, FieldOf(kReadBetfor01, "exchange_rate")), 8);
+      p.SetProvision(LenientHundredths(Take(rec, FieldOf(kReadBetfor01, "charges"))).ToDouble());
+      p.Amount = StrictHundredths(Take(rec, FieldOf(kReadBetfor01, "amount_debited")));
+      p.CurrencyAmount = StrictHundredths(Take(rec, FieldOf(kReadBetfor01, "amount_transferred")));
+      p.SetProvisionCode(LenientInteger(Take(rec, FieldOf(kReadBetfor01, "charges_code"))));
+      return true;
+    }
+    case 3: {
+      p.Name = Take(rec, FieldOf(kReadBetfor03, "name"));
+      p.Giro = Take(rec, FieldOf(kReadBetfor03, "account"));
+      p.GiroPaidFrom = Take(rec, FieldOf(kReadCommon, "debit_account"));
+      AddGiroSourceIfAny(reader, p.GiroPaidFrom);
+      std::string address = Take(rec, FieldOf(kReadBetfor03, "address1"));
+      for (const Field* f : {&FieldOf(kReadBetfor03, "address2"), &FieldOf(kReadBetfor03, "address3")}) {
+        std::string more = Take(rec, *f);
+        if (!more.empty()) address += "\r\n" + more;
+      }
+      p.Address = address;
+      p.countrycode = Take(rec, FieldOf(kReadBetfor03, "country_code"));
+      return true;
+    }
+    case 4: {
+      Currency amount = LenientHundredths(Take(rec, FieldOf(kReadBetfor04, "amount")));
+      if (Take(rec, FieldOf(kReadBetfor04, "debit_credit")) == "K") amount = -amount;
+      const double rate = p.RateFactor();
+      Payment& sub = p.AddSubPayment(Currency::FromDouble(amount.ToDouble() * rate));
+      sub.CurrencyAmount = amount;
+      sub.CurrencyCode = p.CurrencyCode;
+      sub.Reference = Take(rec, FieldOf(kReadBetfor04, "reference"));
+      sub.message = Take(rec, FieldOf(kReadBetfor04, "message"));
+      sub.GiroPaidFrom = Take(rec, FieldOf(kReadCommon, "debit_account"));
+      AddGiroSourceIfAny(reader, p.GiroPaidFrom);
+      ApplyCancellationCause(Take(rec, FieldOf(kReadBetfor04, "cancellation_cause")), p);
+      if (p.Reference.empty()) p.Reference = sub.Reference;
+      p.message = sub.message;
+      return false;
+    }
+    case 21: {
+      p.OrgNumber = Take(rec, FieldOf(kReadCommon, "enterprise_no"));
+      p.Name = Take(rec, FieldOf(kReadBetfor21, "name"));
+      std::string address = Take(rec, FieldOf(kReadBetfor21, "address1"));
+      std::string more = Take(rec, FieldOf(kReadBetfor21, "address2"));
+      if (!more.empty()) address += "\r\n" + more;
+      p.Address = address;
+      p.PostalCode = Take(rec, FieldOf(kReadBetfor21, "postal_code"));
+      p.City = Take(rec, FieldOf(kReadBetfor21, "city"));
+      p.Giro = Take(rec, FieldOf(kReadBetfor21, "account"));
+      p.GiroPaidFrom = Take(rec, FieldOf(kReadCommon, "debit_account"));
+      AddGiroSourceIfAny(reader, p.GiroPaidFrom);
+      p.paymentdate = DateFromYYMMDDText(Take(rec, FieldOf(kReadBetfor21, "payment_date")));
+      p.Amount = LenientHundredths(Take(rec, FieldOf(kReadBetfor21, "amount")));
+      ApplyCancellationCause(Take(rec, FieldOf(kReadBetfor21, "cancellation_cause")), p);
+      return true;
+    }
+    case 22: {
+      Payment& sub = p.AddSubPayment(LenientHundredths(Take(rec, FieldOf(kReadBetfor22, "amount"))));
+      sub.Giro = Take(rec, FieldOf(kReadBetfor22, "account"));
+      sub.Name = Take(rec, FieldOf(kReadBetfor22, "name"));
+      sub.Reference = Take(rec, FieldOf(kReadBetfor22, "reference"));
+      ApplyCancellationCause(Take(rec, FieldOf(kReadBetfor22, "cancellation_cause")), p);
+      return false;
+    }
+    case 23: {
+      Currency amount = LenientHundredths(Take(rec, FieldOf(kReadBetfor23, "amount")));
+      if (Take(rec, FieldOf(kReadBetfor23, "debit_credit")) == "K") amount = -amount;
+      Payment& sub = p.AddSubPayment(amount);
+      sub.message = Take(rec, FieldOf(kReadBetfor23, "message"));
+      sub.Reference = Take(rec, FieldOf(kReadBetfor23, "own_reference"));
+      sub.InvoiceNumber = Take(rec, FieldOf(kReadBetfor23, "invoice_number"));
+      sub.KID = Take(rec, FieldOf(kReadBetfor23, "kid"));
+      ApplyCancellationCause(Take(rec, FieldOf(kReadBetfor23, "cancellation_cause")), sub);
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+// The lines of the text, split once at LF; a trailing CR is dropped from each.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    pos = end + 1;
+  }
+  return lines;
+}
+
+// The first 80 characters of the line, padded with blanks to 80.
+void AppendLine80(std::string& record, std::string_view line) {
+  std::string_view head = Utf8Prefix(line, telepay::kLineWidth);
+  record.append(head);
+  record.append(telepay::kLineWidth - Utf8Length(head), ' ');
+}
+
+std::string RecordError(std::int16_t type, std::size_t line_no, std::string_view reason) {
+  std::string out(msg::kBetforPrefix);
+  if (type < 10) out += '0';
+  out += std::to_string(type);
+  out += ": ";
+  out += msg::kReadLine;
+  out += std::to_string(line_no);
+  out += ": ";
+  out += reason;
+  return out;
+}
+
+std::optional<Collection<Payment>> ReadBetforRecords(cTelepay& reader, std::string_view text) {
+  Collection<Payment> result;
+  const std::vector<std::string_view> lines = SplitLines(text);
+  bool batch = false;
+  Payment* current = nullptr;
+  std::unique_ptr<Payment> detached;  // the current payment when it is not in the result
+  std::string record;
+  record.reserve(telepay::kRecordWidth + 8);
+  for (std::size_t i = 0; i < lines.size();) {
+    const std::string_view line = lines[i];
+    if (line.empty()) break;
+    const std::size_t line_no = i + 1;
+    if (Take(line, FieldOf(kReadCommon, "header_start")) != "AH202") {
+      ++i;
+      continue;
+    }
+    auto next = [&](std::size_t k) { return i + k < lines.size() ? lines[i + k] : std::string_view{}; };
+    const bool rest_empty = next(1).empty() && next(2).empty() && next(3).empty();
+    record.clear();
+    AppendLine80(record, line);
+    for (std::size_t k = 1; k <= 3; ++k) AppendLine80(record, next(k));
+    i += 4;
+    if (rest_empty) continue;  // a record of one line
+    if (Take(record, FieldOf(kReadCommon, "betfor")) != "BETFOR") continue;
+    const std::int16_t type = LenientInteger(Take(record, FieldOf(kReadCommon, "record_type")));
+    try {
+      if (type == 0) {
+        reader.OrgNumber = Take(record, FieldOf(kReadCommon, "enterprise_no"));
+        batch = true;
+      } else if (!batch) {
+        // outside a batch: ignored
+      } else if (type == 1 || type == 21) {
+        detached = std::make_unique<Payment>();
+        current = detached.get();
+        if (InterpretRecord(reader, type, record, *current)) {
+          current = &result.Add(std::move(*detached));
+          detached.reset();
+        }
+      } else if (type == 3 || type == 4 || type == 22 || type == 23) {
+        if (!current) throw RuntimeError(msg::kTelepayNoTransfer);
+        InterpretRecord(reader, type, record, *current);
+      } else if (type == 99) {
+        detached = std::make_unique<Payment>();
+        current = detached.get();
+        batch = false;
+      }
+    } catch (...) {
+      reader.m_error = RecordError(type, line_no, CurrentExceptionText());
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+bool cTelepay::InterpretBetfor(std::int16_t record_type, const std::string& record,
+                               Payment& payment) {
+  try {
+    return InterpretRecord(*this, record_type, record, payment);
+  } catch (...) {
+    return false;
+  }
+}
+
+std::optional<Collection<Payment>> cTelepay::EnumPayments(const std::string& filename) {
+  try {
+    BinaryBuffer bytes;
+    if (!bytes.LoadFile(filename)) return std::nullopt;
+    return ReadBetforRecords(*this, Latin1ToUtf8(bytes.bytes()));
+  } catch (...) {
+    try {
+      m_error = CurrentExceptionText();
+    } catch (...) {
+    }
+    return std::nullopt;
+  }
+}
+
+std::optional<Collection<Payment>> cTelepay::EnumPaymentsSB(const StringBuffer& sb) {
+  try {
+    return ReadBetforRecords(*this, sb.GetAsString());
+  } catch (...) {
+    try {
+      m_error = CurrentExceptionText();
+    } catch (...) {
+    }
+    return std::nullopt;
+  }
+}
+
+}  // namespace sorvalen

@@ -119,6 +119,14 @@ class Paymentfile {
   facade::ReadState& read_state() { return *read_; }
 
  private:
+  // The reading half (detection.cpp, paymentfile_read.cpp). Detection and enumeration run once
+  // per input; a failure inside the detection leaves it to run again at the next query.
+  void DetectFileKind();
+  void EnumerateFilePayments();
+  void EnsureDetected() noexcept;
+  void EnsureEnumerated() noexcept;
+  bool HasInput() const;
+
   std::string filename_;
   std::shared_ptr<StringBuffer> file_sb_;
   std::shared_ptr<BinaryBuffer> file_bd_;

@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "common/fixed_width.h"
 #include "common/messages.h"
+#include "platform/codec.h"
 #include "platform/text_table.h"
 
 namespace sorvalen {
@@ -21,21 +22,6 @@ namespace {
 
 using bbs::kReadAvtaleGiro, bbs::kReadRec20, bbs::kReadRec30, bbs::kReadRec31, bbs::kReadRec50,
     bbs::kReadRecordKind;
-
-// Bytes 0x00-0xFF as the characters U+0000-U+00FF.
-std::string Latin1ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
-  for (unsigned char c : bytes) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 // The text as a number of hundredths ("12345" is 123.45); nothing when it is not a number
 // (optional sign, digits, optional "." or "," and digits) or out of the amount range.

@@ -42,6 +42,7 @@ namespace {
 void ResetResults(facade::ReadState& r) {
   r.payments.reset();
   r.giros.reset();
+  r.avtale_giro.Clear();
   r.detected = false;
   r.enumerated = false;
 }

@@ -13,6 +13,7 @@
 #include "common/errors.h"
 #include "common/fixed_width.h"
 #include "common/messages.h"
+#include "platform/codec.h"
 #include "telepay/ctelepay.h"
 #include "telepay/reader_layout.h"
 
@@ -21,21 +22,6 @@ namespace {
 
 using telepay::kReadBetfor01, telepay::kReadBetfor03, telepay::kReadBetfor04,
     telepay::kReadBetfor21, telepay::kReadBetfor22, telepay::kReadBetfor23, telepay::kReadCommon;
-
-// Bytes 0x00-0xFF as the characters U+0000-U+00FF.
-std::string Latin1ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
-  for (unsigned char c : bytes) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);

@@ -1,0 +1,205 @@
+// DetectFileKind: which kind of received file the input holds, and its header data.
+//
+// The input is first tried as XML (from fileSB, else fileBD, else the named file); the declared
+// namespaces tell pain.002, camt.054 and camt.029 apart, and a document without any namespace may
+// be an AML check report. Otherwise the bytes (fileBD, else the named file) are decoded as
+// ISO-8859-1 into a derived fileSB and the first two lines tell Telepay and BBS apart.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bbs/cbbs.h"
+#include "bbs/reader_layout.h"
+#include "common/fixed_width.h"
+#include "common/xml_query.h"
+#include "facade/read_state.h"
+#include "platform/codec.h"
+#include "platform/xml_dom.h"
+#include "sorvalen/paymentfile.h"
+
+namespace sorvalen {
+namespace {
+
+// Creation date-times as the hosts know them: "2024-03-05T10:15:30.123+01:00" gives
+// "20240305 10:15:30" ("T" and "Z" become blanks, "-" and "/" go, the fraction is cut).
+std::string IsoDateTimeText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == 'T' || c == 'Z') out += ' ';
+    else if (c != '-' && c != '/') out += c;
+  }
+  if (auto dot = out.find('.'); dot != std::string::npos) out.resize(dot);
+  auto b = out.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return out.substr(b, out.find_last_not_of(' ') - b + 1);
+}
+
+std::string StatusText(const std::string&) { return {}; }
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The n-th line (from 0) of the text: the part between the n-th and the next LF, without a
+// trailing CR; empty past the last line.
+std::string_view NthLine(std::string_view text, int n) {
+  std::size_t pos = 0;
+  for (int i = 0; i < n; ++i) {
+    std::size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) return {};
+    pos = lf + 1;
+  }
+  std::size_t end = text.find('\n', pos);
+  std::string_view line = text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+void DetectXmlKind(const DomDocument& doc, facade::ReadState& r) {
+  const xmlNode* d = doc.AsNode();
+  const auto namespaces = doc.Namespaces();
+  for (const std::string& uri : namespaces) {
+    if (Contains(uri, "camt.054.001.02")) {
+      r.IsISO20022 = true;
+      const std::string indicator =
+          GetPathText(d, "Document/BkToCstmrDbtCdtNtfctn/Ntfctn/Ntry/CdtDbtInd", true, false);
+      if (indicator != "CRDT") {
+        r.IsReceipt = true;  // a debit notification
+      } else {
+        r.IsOcr = true;  // a credit notification
+      }
+      r.ISOMsgID = GetPathText(d, "Document/BkToCstmrDbtCdtNtfctn/GrpHdr/MsgId");
+      r.ISOCreDtTm =
+          IsoDateTimeText(GetPathText(d, "Document/BkToCstmrDbtCdtNtfctn/GrpHdr/CreDtTm"));
+      break;
+    }
+    if (Contains(uri, "pain.002.001.03")) {
+      r.IsISO20022 = true;
+      r.IsReceptionReturn = true;
+      r.ISOMsgID = GetPathText(d, "Document/CstmrPmtStsRpt/GrpHdr/MsgId");
+      r.ISOCreDtTm =
+          IsoDateTimeText(GetPathText(d, "Document/CstmrPmtStsRpt/GrpHdr/CreDtTm"));
+      r.ISOOriginalMsgId = GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/OrgnlMsgId");
+      const std::string reason = GetPathText(
+          d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/StsRsnInf/Rsn/Cd", false, true);
+      if (!reason.empty()) {
+        r.ISOGrpSts = reason;
+      } else {
+        const std::string info_status =
+            GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts/PmtInfSts", false, true);
+        const std::size_t tx_statuses =
+            CountPathNodes(d, "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts/TxInfAndSts");
+        if (info_status.empty() || tx_statuses > 0) {
+          r.ISOGrpSts = GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/GrpSts");
+        } else {
+          r.ISOGrpSts = info_status;
+        }
+      }
+      const std::string info = GetPathText(
+          d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/StsRsnInf/AddtlInf", false, true);
+      r.ISOGrpStsDesc = !info.empty() ? info : StatusText(r.ISOGrpSts);
+      continue;
+    }
+    if (Contains(uri, "camt.029.001.03")) {
+      r.IsISO20022 = true;
+      r.IsCancelationReturn = true;
+      r.IsReceptionReturn = false;
+      r.ISOMsgID = GetPathText(d, "Document/RsltnOfInvstgtn/Assgnmt/Id");
+      r.ISOCreDtTm =
+          IsoDateTimeText(GetPathText(d, "Document/RsltnOfInvstgtn/Assgnmt/CreDtTm"));
+      r.ISOOriginalMsgId = GetPathText(d, "Document/RsltnOfInvstgtn/RslvdCase/Id");
+      r.ISOGrpSts = GetPathText(d, "Document/RsltnOfInvstgtn/Sts/Conf");
+      r.ISOGrpStsDesc = StatusText(r.ISOGrpSts);
+      continue;
+    }
+  }
+  if (!namespaces.empty()) return;
+  // A namespace-free status report: an AML check report when its message id begins "DJ:" and
+  // it names no original message.
+  const std::string m = GetPathText(d, "Document/CstmrPmtStsRpt/GrpHdr/MsgId");
+  if (m.empty()) return;
+  r.IsISO20022 = true;
+  if (m.rfind("DJ:", 0) != 0 ||
+      !GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/OrgnlMsgId").empty())
+    return;
+  r.IsReceptionReturn = true;
+  r.ISOMsgID = m;
+  r.ISOCreDtTm = IsoDateTimeText(GetPathText(d, "Document/CstmrPmtStsRpt/GrpHdr/CreDtTm"));
+  r.ISOOriginalMsgId = m;
+  r.ISOGrpSts = GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/StsRsnInf/Rsn/Cd");
+  r.ISOGrpStsDesc =
+      GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/StsRsnInf/AddtlInf");
+  if (r.ISOGrpStsDesc.empty() && r.ISOGrpSts == "OK") {
+    r.ISOGrpSts = "AMLOK";
+    r.ISOGrpStsDesc = "AML check OK";
+  }
+}
+
+}  // namespace
+
+void Paymentfile::DetectFileKind() {
+  facade::ReadState& r = *read_;
+  r.IsISO20022 = r.IsTelepay = r.IsReceipt = r.IsOcr = r.IsBBS = r.IsReceptionReturn =
+      r.IsCancelationReturn = false;
+
+  DomDocument doc;
+  bool from_bytes = false;
+  if (file_sb_) {
+    doc.LoadXml(file_sb_->GetAsString());
+  } else if (file_bd_) {
+    doc.LoadXml(file_bd_->bytes());  // an XML document handed over only as bytes is read too
+    from_bytes = true;
+  } else {
+    doc.Load(filename_);
+  }
+
+  if (doc.IsLoaded()) {
+    DetectXmlKind(doc, r);
+    // The readers take a document from fileSB or from the named file; one that came only as
+    // bytes is handed on as its UTF-8 text.
+    if (from_bytes) {
+      file_sb_ = std::make_shared<StringBuffer>(doc.ToXml());
+      r.sb_derived = true;
+    }
+    r.detected = true;
+    return;
+  }
+
+  // Text branch: the bytes (fileBD, or the named file's) decoded as ISO-8859-1 replace fileSB.
+  if (!file_bd_) {
+    file_bd_ = std::make_shared<BinaryBuffer>();
+    file_bd_->LoadFile(filename_);  // a file that cannot be read leaves the buffer empty
+    r.bd_derived = true;
+  }
+  file_sb_ = std::make_shared<StringBuffer>(Latin1ToUtf8(file_bd_->bytes()));
+  r.sb_derived = true;
+
+  const std::string_view text = file_sb_->GetAsString();
+  const std::string_view first = NthLine(text, 0);
+  if (!first.empty()) {
+    if (SubField(first, 1, 5, true) == "AH202") {
+      r.IsTelepay = true;
+      r.IsReceipt = true;  // a receipt file
+    } else if (SubField(first, 1, 3, true) == "AH2") {
+      r.IsTelepay = true;  // a return file
+    } else if (SubField(first, 1, 2, true) == "NY") {
+      r.IsBBS = true;
+      if (Take(first, FieldOf(bbs::kReadRec10, "data_sender")) == "00008080")
+        r.IsReceipt = true;  // from the clearing house
+      r.BBSshipmentid = Take(first, FieldOf(bbs::kReadRec10, "shipment_id"));
+      const std::string_view second = NthLine(text, 1);
+      if (SubField(second, 1, 4, true) == "NY09" || SubField(second, 1, 8, true) == "NY212420")
+        r.IsOcr = true;
+      if (r.IsReceipt) {
+        // Only the agreement id is taken from this pass; the payments are read on demand.
+        cBBS reader;
+        reader.IsOcr = r.IsOcr;
+        reader.EnumPaymentsSB(*file_sb_);
+        BBSContractid = reader.BBSContractid;
+      }
+    }
+  }
+  r.detected = true;
+}
+
+}  // namespace sorvalen

@@ -1,0 +1,152 @@
+// The reading half of Paymentfile: kind flags, header queries and the payments of the input,
+// each worked out once per input (detection, then enumeration) and cached until a new input is
+// assigned.
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "bbs/cbbs.h"
+#include "common/errors.h"
+#include "common/messages.h"
+#include "facade/read_state.h"
+#include "iso20022/in/readers.h"
+#include "sorvalen/paymentfile.h"
+#include "telepay/ctelepay.h"
+
+namespace sorvalen {
+namespace {
+
+// What the facade asks of every reader.
+template <class R>
+concept PaymentReader = requires(R r, const std::string& name, const StringBuffer& sb) {
+  { r.EnumPayments(name) } -> std::same_as<std::optional<Collection<Payment>>>;
+  { r.EnumPaymentsSB(sb) } -> std::same_as<std::optional<Collection<Payment>>>;
+  { r.OrgNumber } -> std::convertible_to<std::string>;
+  { r.GiroSourceList } -> std::convertible_to<Collection<std::string>>;
+  { r.m_error } -> std::convertible_to<std::string>;
+};
+
+using AnyReader =
+    std::variant<cTelepay, cBBS, cISOcamt54out, cISOpain002, cISOcamt029, cISOcamt54in>;
+
+template <class... R>
+constexpr bool AllReaders(std::variant<R...>*) {
+  return (PaymentReader<R> && ...);
+}
+static_assert(AllReaders(static_cast<AnyReader*>(nullptr)));
+
+// The reader of the detected kind, first match wins; nothing for no known kind.
+std::optional<AnyReader> ChooseReader(const facade::ReadState& r) {
+  if (r.IsTelepay) return AnyReader(std::in_place_type<cTelepay>);
+  if (r.IsBBS) return AnyReader(std::in_place_type<cBBS>);
+  if (r.IsISO20022) {
+    if (r.IsReceipt) return AnyReader(std::in_place_type<cISOcamt54out>);
+    if (r.IsReceptionReturn) return AnyReader(std::in_place_type<cISOpain002>);
+    if (r.IsCancelationReturn) return AnyReader(std::in_place_type<cISOcamt029>);
+    if (r.IsOcr) return AnyReader(std::in_place_type<cISOcamt54in>);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool Paymentfile::HasInput() const { return !filename_.empty() || file_sb_ || file_bd_; }
+
+void Paymentfile::EnsureDetected() noexcept {
+  if (read_->detected) return;
+  try {
+    DetectFileKind();
+  } catch (...) {
+    // The flags set so far stay; the next query runs the detection again.
+  }
+}
+
+void Paymentfile::EnsureEnumerated() noexcept {
+  EnsureDetected();
+  if (!read_->detected || read_->enumerated) return;
+  try {
+    EnumerateFilePayments();
+  } catch (...) {
+    try {
+      m_error = CurrentExceptionText();
+    } catch (...) {
+    }
+  }
+}
+
+void Paymentfile::EnumerateFilePayments() {
+  facade::ReadState& r = *read_;
+  std::optional<AnyReader> reader = ChooseReader(r);
+  if (!reader) return;
+  std::visit(
+      [&](auto& rd) {
+        r.payments = file_sb_ ? rd.EnumPaymentsSB(*file_sb_) : rd.EnumPayments(filename_);
+        org_number_ = rd.OrgNumber;
+        // A reader's account list is never empty once created; empty means it was never made.
+        if (rd.GiroSourceList.empty()) {
+          r.giros.reset();
+        } else {
+          r.giros = std::move(rd.GiroSourceList);
+        }
+        r.avtale_giro.Clear();
+        if constexpr (std::is_same_v<std::decay_t<decltype(rd)>, cBBS>)
+          r.avtale_giro.LoadFromText(rd.AvtaleGiroData);
+        // Records a reader dropped (or the reason it failed) reach the host here.
+        if (!rd.m_error.empty()) m_error = rd.m_error;
+      },
+      *reader);
+  r.enumerated = true;
+}
+
+std::string Paymentfile::OrgNumber() {
+  if (HasInput()) EnsureEnumerated();
+  return org_number_;
+}
+
+bool Paymentfile::IsTelepay() { return EnsureDetected(), read_->IsTelepay; }
+bool Paymentfile::IsBBS() { return EnsureDetected(), read_->IsBBS; }
+bool Paymentfile::IsISO20022() { return EnsureDetected(), read_->IsISO20022; }
+bool Paymentfile::IsReceipt() { return EnsureDetected(), read_->IsReceipt; }
+bool Paymentfile::IsOcr() { return EnsureDetected(), read_->IsOcr; }
+bool Paymentfile::IsReceptionReturn() { return EnsureDetected(), read_->IsReceptionReturn; }
+bool Paymentfile::IsCancelationReturn() { return EnsureDetected(), read_->IsCancelationReturn; }
+std::string Paymentfile::ISOMsgID() { return EnsureDetected(), read_->ISOMsgID; }
+std::string Paymentfile::ISOCreDtTm() { return EnsureDetected(), read_->ISOCreDtTm; }
+std::string Paymentfile::ISOOriginalMsgId() { return EnsureDetected(), read_->ISOOriginalMsgId; }
+std::string Paymentfile::ISOGrpSts() { return EnsureDetected(), read_->ISOGrpSts; }
+std::string Paymentfile::ISOGrpStsDesc() { return EnsureDetected(), read_->ISOGrpStsDesc; }
+std::string Paymentfile::BBSshipmentid() { return EnsureDetected(), read_->BBSshipmentid; }
+
+Collection<Payment>* Paymentfile::payments() {
+  EnsureEnumerated();
+  return read_->payments ? &*read_->payments : nullptr;
+}
+
+Collection<std::string>* Paymentfile::ListOfPaymentGiros() {
+  EnsureEnumerated();
+  return read_->giros ? &*read_->giros : nullptr;
+}
+
+bool Paymentfile::HasMultiplePaymentGiros() {
+  EnsureEnumerated();
+  return read_->giros && read_->giros->Count() > 1;
+}
+
+std::string Paymentfile::AvtaleGiroData() {
+  EnsureEnumerated();
+  try {
+    return read_->avtale_giro.ToText();
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string Paymentfile::GetReceptionStatus() {
+  EnsureDetected();
+  const auto& r = *read_;
+  if (!r.enumerated && !(r.IsISO20022 && r.IsReceptionReturn)) m_error = msg::kNotReceptionReturn;
+  return {};
+}
+
+}  // namespace sorvalen

@@ -45,7 +45,8 @@ Currency Currency::FromDouble(double value) {
   if (!std::isfinite(value) || std::fabs(value) >= 9.2e14) throw std::overflow_error("Overflow");
   // The shortest decimal text that reads back as the same double, then exact decimal rounding:
   // 0.12345 rounds as the decimal it was written as, not as its binary neighbour.
-  char buf[64];
+  // Fixed notation of a tiny value runs to hundreds of digits (5e-324 has 324 decimals).
+  char buf[512];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
   if (res.ec != std::errc()) throw std::overflow_error("Overflow");
   auto parsed = Parse(std::string_view(buf, res.ptr - buf));

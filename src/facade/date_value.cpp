@@ -39,7 +39,14 @@ struct Parts {
   int y, mo, d, h, mi, s;
 };
 
+// Serial numbers of 1 January 100 and of the day after 31 December 9999.
+constexpr double kMinSerial = -657434.0;
+constexpr double kMaxSerial = 2958466.0;
+
+// A serial outside the years 100-9999 (or not finite) has no calendar date: its parts are
+// those of day 0.
 Parts Split(double serial) {
+  if (!std::isfinite(serial) || serial < kMinSerial || serial >= kMaxSerial) serial = 0.0;
   double day = std::floor(serial);
   long long secs = std::llround((serial - day) * 86400.0);
   long long z = static_cast<long long>(day) - kEpochOffset;
@@ -111,9 +118,10 @@ DateValue DateValue::FromYmd(int year, int month, int day, int hour, int minute,
   long long m0 = m - 1;
   y += (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12));
   m0 = ((m0 % 12) + 12) % 12;
-  long long days = DaysFromCivil(y, static_cast<unsigned>(m0 + 1), 1) + (day - 1);
-  double serial = static_cast<double>(days + kEpochOffset) +
-                  (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+  long long days =
+      DaysFromCivil(y, static_cast<unsigned>(m0 + 1), 1) + (static_cast<long long>(day) - 1);
+  double serial =
+      static_cast<double>(days + kEpochOffset) + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
   return FromSerial(serial);
 }
 

@@ -1,0 +1,161 @@
+#include "platform/zip.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string_view>
+
+#include "sorvalen/date_value.h"
+
+namespace sorvalen {
+namespace {
+
+constexpr std::string_view kStoredEntry = "mimetype";
+
+std::string ErrorText(zip_error_t* err) {
+  const char* text = zip_error_strerror(err);
+  return text ? text : "unknown zip error";
+}
+
+std::string ArchiveErrorText(zip_t* za) {
+  const char* text = zip_strerror(za);
+  return text ? text : "unknown zip error";
+}
+
+// Why a name may not go into the archive; empty when it may. Names are relative, "/"-separated
+// and never climb out of the folder they are extracted into.
+std::string NameProblem(const std::string& path) {
+  if (path.empty()) return "empty entry name";
+  if (path.front() == '/') return "entry name starts with /: " + path;
+  if (path.find('\\') != std::string::npos) return "entry name holds \\: " + path;
+  if (path.find('\0') != std::string::npos) return "entry name holds NUL";
+  std::string_view rest = path;
+  while (true) {
+    const std::size_t slash = rest.find('/');
+    if (rest.substr(0, slash) == "..") return "entry name climbs out with ..: " + path;
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return {};
+}
+
+// MS-DOS date and time of the clock's now (the format counts years from 1980 to 2107, and
+// seconds in steps of two).
+struct DosTime {
+  std::uint16_t time;
+  std::uint16_t date;
+};
+DosTime DosNow() {
+  const DateValue now = Now();
+  const int year = std::clamp(now.Year(), 1980, 2107);
+  const auto date =
+      static_cast<std::uint16_t>(((year - 1980) << 9) | (now.Month() << 5) | now.Day());
+  const auto time =
+      static_cast<std::uint16_t>((now.Hour() << 11) | (now.Minute() << 5) | (now.Second() / 2));
+  return {time, date};
+}
+
+struct SourceFree {
+  void operator()(zip_source_t* s) const { zip_source_free(s); }
+};
+using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
+
+// The bytes the (closed) archive left in its memory source.
+std::optional<std::string> ReadSource(zip_source_t* src, std::string& error) {
+  if (zip_source_open(src) < 0) {
+    error = "Cannot read the archive: " + ErrorText(zip_source_error(src));
+    return std::nullopt;
+  }
+  std::string out;
+  char chunk[8192];
+  while (true) {
+    const zip_int64_t n = zip_source_read(src, chunk, sizeof chunk);
+    if (n < 0) {
+      error = "Cannot read the archive: " + ErrorText(zip_source_error(src));
+      zip_source_close(src);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  zip_source_close(src);
+  return out;
+}
+
+}  // namespace
+
+void ZipWriter::AddEntry(std::string path, std::string bytes) {
+  entries_.push_back({std::move(path), std::move(bytes)});
+}
+
+std::optional<std::string> ZipWriter::Write(std::string& error) const {
+  std::set<std::string_view> seen;
+  for (const Entry& e : entries_) {
+    if (std::string problem = NameProblem(e.path); !problem.empty()) {
+      error = "Cannot add to the archive: " + problem;
+      return std::nullopt;
+    }
+    if (!seen.insert(e.path).second) {
+      error = "Cannot add to the archive: entry name used twice: " + e.path;
+      return std::nullopt;
+    }
+  }
+  if (entries_.empty()) {
+    // libzip writes nothing for an archive without entries; an empty archive is its end record.
+    return std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  }
+
+  zip_error_t err;
+  zip_error_init(&err);
+  SourcePtr src(zip_source_buffer_create(nullptr, 0, 0, &err));
+  if (!src) {
+    error = "Cannot create the archive: " + ErrorText(&err);
+    zip_error_fini(&err);
+    return std::nullopt;
+  }
+  zip_t* za = zip_open_from_source(src.get(), ZIP_TRUNCATE, &err);
+  if (!za) {
+    error = "Cannot create the archive: " + ErrorText(&err);
+    zip_error_fini(&err);
+    return std::nullopt;
+  }
+  zip_error_fini(&err);
+  // The archive takes over one reference to the source; keep ours to read the result back.
+  zip_source_keep(src.get());
+
+  const DosTime when = DosNow();
+  for (const Entry& e : entries_) {
+    zip_source_t* data = zip_source_buffer(za, e.bytes.data(), e.bytes.size(), 0);
+    if (!data) {
+      error = "Cannot add " + e.path + " to the archive: " + ArchiveErrorText(za);
+      zip_discard(za);
+      return std::nullopt;
+    }
+    const zip_int64_t index = zip_file_add(za, e.path.c_str(), data, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(data);
+      error = "Cannot add " + e.path + " to the archive: " + ArchiveErrorText(za);
+      zip_discard(za);
+      return std::nullopt;
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    const zip_int32_t method = e.path == kStoredEntry ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    if (zip_set_file_compression(za, i, method, 0) < 0 ||
+        zip_file_set_dostime(za, i, when.time, when.date, 0) < 0) {
+      error = "Cannot add " + e.path + " to the archive: " + ArchiveErrorText(za);
+      zip_discard(za);
+      return std::nullopt;
+    }
+  }
+  if (zip_close(za) < 0) {
+    error = "Cannot write the archive: " + ArchiveErrorText(za);
+    zip_discard(za);
+    return std::nullopt;
+  }
+  return ReadSource(src.get(), error);
+}
+
+}  // namespace sorvalen

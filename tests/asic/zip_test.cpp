@@ -1,0 +1,128 @@
+#include "platform/zip.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "asic/zip_read.h"
+#include "sorvalen/date_value.h"
+#include "support/paths.h"
+
+namespace sorvalen {
+namespace {
+
+class ZipWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetFixedNow(DateValue::FromYmd(2024, 3, 15, 13, 45, 31)); }
+  void TearDown() override { SetFixedNow(std::nullopt); }
+};
+
+ZipWriter FourEntries() {
+  ZipWriter z;
+  z.AddEntry("pain.xml", std::string(2000, 'a') + "ÆØÅ");
+  z.AddEntry("ApprovalData/ApprovalData01.xml", "<Document/>\n");
+  z.AddEntry("META-INF/ASiCManifest.xml", "<ASiCManifest/>\n");
+  z.AddText("mimetype", "application/vnd.etsi.asic-e+zip");
+  return z;
+}
+
+TEST_F(ZipWriterTest, EntriesInOrderMimetypeStoredOthersDeflatedTimesFromClock) {
+  std::string error;
+  auto archive = FourEntries().Write(error);
+  ASSERT_TRUE(archive) << error;
+  auto entries = test::ReadZip(*archive);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].name, "pain.xml");
+  EXPECT_EQ(entries[1].name, "ApprovalData/ApprovalData01.xml");
+  EXPECT_EQ(entries[2].name, "META-INF/ASiCManifest.xml");
+  EXPECT_EQ(entries[3].name, "mimetype");
+  EXPECT_EQ(entries[0].bytes, std::string(2000, 'a') + "ÆØÅ");
+  EXPECT_EQ(entries[3].bytes, "application/vnd.etsi.asic-e+zip");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(entries[i].method, ZIP_CM_DEFLATE) << entries[i].name;
+  EXPECT_EQ(entries[3].method, ZIP_CM_STORE);
+  // 2024-03-15 13:45:31 in MS-DOS form (two-second steps).
+  const std::uint16_t dos_date = ((2024 - 1980) << 9) | (3 << 5) | 15;
+  const std::uint16_t dos_time = (13 << 11) | (45 << 5) | (31 / 2);
+  auto times = test::LocalHeaderTimes(*archive);
+  ASSERT_EQ(times.size(), 4u);
+  for (auto [t, d] : times) {
+    EXPECT_EQ(t, dos_time);
+    EXPECT_EQ(d, dos_date);
+  }
+}
+
+TEST_F(ZipWriterTest, SameEntriesAtSameMomentGiveSameBytes) {
+  std::string error;
+  auto a = FourEntries().Write(error);
+  auto b = FourEntries().Write(error);
+  ASSERT_TRUE(a && b) << error;
+  EXPECT_EQ(*a, *b);
+  SetFixedNow(DateValue::FromYmd(2024, 3, 15, 13, 45, 34));
+  auto c = FourEntries().Write(error);
+  ASSERT_TRUE(c) << error;
+  EXPECT_NE(*a, *c);
+}
+
+TEST_F(ZipWriterTest, EmptyArchiveIsReadable) {
+  std::string error;
+  auto archive = ZipWriter().Write(error);
+  ASSERT_TRUE(archive) << error;
+  std::string problem;
+  EXPECT_TRUE(test::ReadZip(*archive, &problem).empty());
+  EXPECT_EQ(problem, "");
+}
+
+struct BadNameCase {
+  const char* name;
+  const char* first;
+  const char* second;
+  const char* error_part;
+};
+constexpr BadNameCase kBadNames[] = {
+    {"empty", "", "b", "empty entry name"},
+    {"absolute", "/etc/x", "b", "starts with /"},
+    {"backslash", "ApprovalData\\ApprovalData01.xml", "b", "holds \\"},
+    {"climbs_out", "../x.xml", "b", "climbs out"},
+    {"climbs_out_deeper", "a/../../x.xml", "b", "climbs out"},
+    {"twice", "mimetype", "mimetype", "used twice: mimetype"},
+};
+class ZipBadNameTest : public ::testing::TestWithParam<BadNameCase> {};
+
+TEST_P(ZipBadNameTest, WriteFailsWithReason) {
+  ZipWriter z;
+  z.AddEntry(GetParam().first, "1");
+  z.AddEntry(GetParam().second, "2");
+  std::string error;
+  EXPECT_FALSE(z.Write(error));
+  EXPECT_NE(error.find(GetParam().error_part), std::string::npos) << error;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ZipBadNameTest, ::testing::ValuesIn(kBadNames),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ZipWriterTest, DotsInsideNamesAreFine) {
+  ZipWriter z;
+  z.AddEntry("a..b/..c.xml", "x");
+  std::string error;
+  EXPECT_TRUE(z.Write(error)) << error;
+}
+
+// Other tools read the archive: unzip and Python's zipfile (each skipped when not installed).
+TEST_F(ZipWriterTest, OtherToolsListAndTestTheArchive) {
+  std::string error;
+  auto archive = FourEntries().Write(error);
+  ASSERT_TRUE(archive) << error;
+  const std::string dir = test::TempDir("zip_tools");
+  const std::string path = dir + "/a.zip";
+  test::WriteFileBytes(path, *archive);
+  if (std::system("unzip -v >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("unzip -tq '" + path + "' >/dev/null").c_str()), 0);
+  }
+  if (std::system("python3 -c 1 >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("python3 -m zipfile -t '" + path + "' >/dev/null").c_str()), 0);
+  }
+}
+
+}  // namespace
+}  // namespace sorvalen

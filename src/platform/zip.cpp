@@ -13,33 +13,35 @@
 namespace sorvalen {
 namespace {
 
+using Failure = ZipWriter::Failure;
+
 constexpr std::string_view kStoredEntry = "mimetype";
 
 std::string ErrorText(zip_error_t* err) {
   const char* text = zip_error_strerror(err);
-  return text ? text : "unknown zip error";
+  return text ? text : "";
 }
 
 std::string ArchiveErrorText(zip_t* za) {
   const char* text = zip_strerror(za);
-  return text ? text : "unknown zip error";
+  return text ? text : "";
 }
 
-// Why a name may not go into the archive; empty when it may. Names are relative, "/"-separated
-// and never climb out of the folder they are extracted into.
-std::string NameProblem(const std::string& path) {
-  if (path.empty()) return "empty entry name";
-  if (path.front() == '/') return "entry name starts with /: " + path;
-  if (path.find('\\') != std::string::npos) return "entry name holds \\: " + path;
-  if (path.find('\0') != std::string::npos) return "entry name holds NUL";
+// Names are relative, "/"-separated and never climb out of the folder they are extracted into.
+std::optional<Failure::Kind> NameProblem(const std::string& path) {
+  if (path.empty()) return Failure::kEmptyName;
+  if (path.front() == '/') return Failure::kAbsoluteName;
+  if (path.find('\\') != std::string::npos || path.find('\0') != std::string::npos) {
+    return Failure::kBackslashName;
+  }
   std::string_view rest = path;
   while (true) {
     const std::size_t slash = rest.find('/');
-    if (rest.substr(0, slash) == "..") return "entry name climbs out with ..: " + path;
+    if (rest.substr(0, slash) == "..") return Failure::kClimbingName;
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);
   }
-  return {};
+  return std::nullopt;
 }
 
 // MS-DOS date and time of the clock's now (the format counts years from 1980 to 2107, and
@@ -63,10 +65,10 @@ struct SourceFree {
 };
 using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
 
-// The bytes the (closed) archive left in its memory source.
-std::optional<std::string> ReadSource(zip_source_t* src, std::string& error) {
+// The bytes the closed archive left in its memory source.
+std::optional<std::string> ReadSource(zip_source_t* src, Failure& failure) {
   if (zip_source_open(src) < 0) {
-    error = "Cannot read the archive: " + ErrorText(zip_source_error(src));
+    failure = {Failure::kLibzip, {}, ErrorText(zip_source_error(src))};
     return std::nullopt;
   }
   std::string out;
@@ -74,7 +76,7 @@ std::optional<std::string> ReadSource(zip_source_t* src, std::string& error) {
   while (true) {
     const zip_int64_t n = zip_source_read(src, chunk, sizeof chunk);
     if (n < 0) {
-      error = "Cannot read the archive: " + ErrorText(zip_source_error(src));
+      failure = {Failure::kLibzip, {}, ErrorText(zip_source_error(src))};
       zip_source_close(src);
       return std::nullopt;
     }
@@ -91,15 +93,15 @@ void ZipWriter::AddEntry(std::string path, std::string bytes) {
   entries_.push_back({std::move(path), std::move(bytes)});
 }
 
-std::optional<std::string> ZipWriter::Write(std::string& error) const {
+std::optional<std::string> ZipWriter::Write(Failure& failure) const {
   std::set<std::string_view> seen;
   for (const Entry& e : entries_) {
-    if (std::string problem = NameProblem(e.path); !problem.empty()) {
-      error = "Cannot add to the archive: " + problem;
+    if (auto problem = NameProblem(e.path)) {
+      failure = {*problem, e.path, {}};
       return std::nullopt;
     }
     if (!seen.insert(e.path).second) {
-      error = "Cannot add to the archive: entry name used twice: " + e.path;
+      failure = {Failure::kDuplicateName, e.path, {}};
       return std::nullopt;
     }
   }
@@ -111,14 +113,9 @@ std::optional<std::string> ZipWriter::Write(std::string& error) const {
   zip_error_t err;
   zip_error_init(&err);
   SourcePtr src(zip_source_buffer_create(nullptr, 0, 0, &err));
-  if (!src) {
-    error = "Cannot create the archive: " + ErrorText(&err);
-    zip_error_fini(&err);
-    return std::nullopt;
-  }
-  zip_t* za = zip_open_from_source(src.get(), ZIP_TRUNCATE, &err);
+  zip_t* za = src ? zip_open_from_source(src.get(), ZIP_TRUNCATE, &err) : nullptr;
   if (!za) {
-    error = "Cannot create the archive: " + ErrorText(&err);
+    failure = {Failure::kLibzip, {}, ErrorText(&err)};
     zip_error_fini(&err);
     return std::nullopt;
   }
@@ -126,36 +123,29 @@ std::optional<std::string> ZipWriter::Write(std::string& error) const {
   // The archive takes over one reference to the source; keep ours to read the result back.
   zip_source_keep(src.get());
 
+  auto fail = [&](const std::string& entry) {
+    failure = {Failure::kLibzip, entry, ArchiveErrorText(za)};
+    zip_discard(za);
+    return std::nullopt;
+  };
   const DosTime when = DosNow();
   for (const Entry& e : entries_) {
     zip_source_t* data = zip_source_buffer(za, e.bytes.data(), e.bytes.size(), 0);
-    if (!data) {
-      error = "Cannot add " + e.path + " to the archive: " + ArchiveErrorText(za);
-      zip_discard(za);
-      return std::nullopt;
-    }
+    if (!data) return fail(e.path);
     const zip_int64_t index = zip_file_add(za, e.path.c_str(), data, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
       zip_source_free(data);
-      error = "Cannot add " + e.path + " to the archive: " + ArchiveErrorText(za);
-      zip_discard(za);
-      return std::nullopt;
+      return fail(e.path);
     }
     const auto i = static_cast<zip_uint64_t>(index);
     const zip_int32_t method = e.path == kStoredEntry ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
     if (zip_set_file_compression(za, i, method, 0) < 0 ||
         zip_file_set_dostime(za, i, when.time, when.date, 0) < 0) {
-      error = "Cannot add " + e.path + " to the archive: " + ArchiveErrorText(za);
-      zip_discard(za);
-      return std::nullopt;
+      return fail(e.path);
     }
   }
-  if (zip_close(za) < 0) {
-    error = "Cannot write the archive: " + ArchiveErrorText(za);
-    zip_discard(za);
-    return std::nullopt;
-  }
-  return ReadSource(src.get(), error);
+  if (zip_close(za) < 0) return fail({});
+  return ReadSource(src.get(), failure);
 }
 
 }  // namespace sorvalen

@@ -19,10 +19,19 @@ class ZipWriter {
 
   std::size_t Count() const { return entries_.size(); }
 
-  // The whole archive; nothing on failure, with the reason (libzip's text, naming the entry
-  // where there is one) in error. A name that is empty, starts with "/", holds a "\" or a ".."
-  // step, or repeats an earlier name fails the write.
-  std::optional<std::string> Write(std::string& error) const;
+  // Why a write failed: the kind, the entry concerned (empty when none) and libzip's own text
+  // for kLibzip. The words a user sees are made from these by the caller.
+  struct Failure {
+    enum Kind { kEmptyName, kAbsoluteName, kBackslashName, kClimbingName, kDuplicateName, kLibzip };
+    Kind kind = kLibzip;
+    std::string entry;
+    std::string detail;
+  };
+
+  // The whole archive; nothing on failure, described in failure. A name that is empty, starts
+  // with "/", holds a "\" or NUL, has a ".." step or repeats an earlier name fails the write.
+  // The fault hook name "zip" makes the write fail as libzip would.
+  std::optional<std::string> Write(Failure& failure) const;
 
  private:
   struct Entry {

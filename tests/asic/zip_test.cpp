@@ -29,9 +29,9 @@ ZipWriter FourEntries() {
 }
 
 TEST_F(ZipWriterTest, EntriesInOrderMimetypeStoredOthersDeflatedTimesFromClock) {
-  std::string error;
+  ZipWriter::Failure error;
   auto archive = FourEntries().Write(error);
-  ASSERT_TRUE(archive) << error;
+  ASSERT_TRUE(archive) << error.detail;
   auto entries = test::ReadZip(*archive);
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].name, "pain.xml");
@@ -54,49 +54,54 @@ TEST_F(ZipWriterTest, EntriesInOrderMimetypeStoredOthersDeflatedTimesFromClock) 
 }
 
 TEST_F(ZipWriterTest, SameEntriesAtSameMomentGiveSameBytes) {
-  std::string error;
+  ZipWriter::Failure error;
   auto a = FourEntries().Write(error);
   auto b = FourEntries().Write(error);
-  ASSERT_TRUE(a && b) << error;
+  ASSERT_TRUE(a && b) << error.detail;
   EXPECT_EQ(*a, *b);
   SetFixedNow(DateValue::FromYmd(2024, 3, 15, 13, 45, 34));
   auto c = FourEntries().Write(error);
-  ASSERT_TRUE(c) << error;
+  ASSERT_TRUE(c) << error.detail;
   EXPECT_NE(*a, *c);
 }
 
 TEST_F(ZipWriterTest, EmptyArchiveIsReadable) {
-  std::string error;
+  ZipWriter::Failure error;
   auto archive = ZipWriter().Write(error);
-  ASSERT_TRUE(archive) << error;
+  ASSERT_TRUE(archive) << error.detail;
   std::string problem;
   EXPECT_TRUE(test::ReadZip(*archive, &problem).empty());
   EXPECT_EQ(problem, "");
 }
 
+using Kind = ZipWriter::Failure::Kind;
 struct BadNameCase {
   const char* name;
-  const char* first;
-  const char* second;
-  const char* error_part;
+  std::string_view first;
+  std::string_view second;
+  Kind kind;
+  std::string_view entry;
 };
 constexpr BadNameCase kBadNames[] = {
-    {"empty", "", "b", "empty entry name"},
-    {"absolute", "/etc/x", "b", "starts with /"},
-    {"backslash", "ApprovalData\\ApprovalData01.xml", "b", "holds \\"},
-    {"climbs_out", "../x.xml", "b", "climbs out"},
-    {"climbs_out_deeper", "a/../../x.xml", "b", "climbs out"},
-    {"twice", "mimetype", "mimetype", "used twice: mimetype"},
+    {"empty", "", "b", Kind::kEmptyName, ""},
+    {"absolute", "/etc/x", "b", Kind::kAbsoluteName, "/etc/x"},
+    {"backslash", "ApprovalData\\ApprovalData01.xml", "b", Kind::kBackslashName,
+     "ApprovalData\\ApprovalData01.xml"},
+    {"nul", std::string_view("a\0b", 3), "b", Kind::kBackslashName, std::string_view("a\0b", 3)},
+    {"climbs_out", "../x.xml", "b", Kind::kClimbingName, "../x.xml"},
+    {"climbs_out_deeper", "a/../../x.xml", "b", Kind::kClimbingName, "a/../../x.xml"},
+    {"twice", "mimetype", "mimetype", Kind::kDuplicateName, "mimetype"},
 };
 class ZipBadNameTest : public ::testing::TestWithParam<BadNameCase> {};
 
 TEST_P(ZipBadNameTest, WriteFailsWithReason) {
   ZipWriter z;
-  z.AddEntry(GetParam().first, "1");
-  z.AddEntry(GetParam().second, "2");
-  std::string error;
+  z.AddEntry(std::string(GetParam().first), "1");
+  z.AddEntry(std::string(GetParam().second), "2");
+  ZipWriter::Failure error;
   EXPECT_FALSE(z.Write(error));
-  EXPECT_NE(error.find(GetParam().error_part), std::string::npos) << error;
+  EXPECT_EQ(error.kind, GetParam().kind);
+  EXPECT_EQ(error.entry, GetParam().entry);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ZipBadNameTest, ::testing::ValuesIn(kBadNames),
                          [](const auto& i) { return std::string(i.param.name); });
@@ -104,15 +109,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZipBadNameTest, ::testing::ValuesIn(kBadNames),
 TEST_F(ZipWriterTest, DotsInsideNamesAreFine) {
   ZipWriter z;
   z.AddEntry("a..b/..c.xml", "x");
-  std::string error;
-  EXPECT_TRUE(z.Write(error)) << error;
+  ZipWriter::Failure error;
+  EXPECT_TRUE(z.Write(error)) << error.detail;
 }
 
 // Other tools read the archive: unzip and Python's zipfile (each skipped when not installed).
 TEST_F(ZipWriterTest, OtherToolsListAndTestTheArchive) {
-  std::string error;
+  ZipWriter::Failure error;
   auto archive = FourEntries().Write(error);
-  ASSERT_TRUE(archive) << error;
+  ASSERT_TRUE(archive) << error.detail;
   const std::string dir = test::TempDir("zip_tools");
   const std::string path = dir + "/a.zip";
   test::WriteFileBytes(path, *archive);

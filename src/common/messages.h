@@ -21,6 +21,18 @@ inline constexpr std::string_view kNoKnownKind = "no known kind of file";
 // Digest and approval package
 inline constexpr std::string_view kCantLoadPaymentfileSB = "Cant load paymentfileSB";
 inline constexpr std::string_view kCantLoadXmlForApproval = "Cant Load xml for approval";
+inline constexpr std::string_view kHashPrefix = "GetHashOfFile: ";
+inline constexpr std::string_view kAsicPrefix = "GetAsic: ";
+inline constexpr std::string_view kAsicCannotRender = "Cannot render the document for ";
+inline constexpr std::string_view kAsicEmptyEntryName =
+    "Cannot add to the archive: empty entry name";
+inline constexpr std::string_view kAsicBadEntryName =
+    "Cannot add to the archive: entry name not allowed (absolute, \\, NUL or ..): ";
+inline constexpr std::string_view kAsicDuplicateEntryName =
+    "Cannot add to the archive: entry name used twice: ";
+inline constexpr std::string_view kAsicZipFailed = "Cannot write the archive: ";
+inline constexpr std::string_view kAsicZipUnknown = "unknown zip error";
+inline constexpr std::string_view kAsicDigestFailed = "Cannot compute the SHA-256 digest";
 
 // Each family keeps its texts in its own section below.
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/fault_hook.h"
 #include "sorvalen/date_value.h"
 
 namespace sorvalen {
@@ -143,6 +144,11 @@ std::optional<std::string> ZipWriter::Write(Failure& failure) const {
         zip_file_set_dostime(za, i, when.time, when.date, 0) < 0) {
       return fail(e.path);
     }
+  }
+  if (fault::ShouldFail("zip")) {
+    failure = {Failure::kLibzip, {}, "forced failure"};
+    zip_discard(za);
+    return std::nullopt;
   }
   if (zip_close(za) < 0) return fail({});
   return ReadSource(src.get(), failure);

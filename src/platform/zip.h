@@ -30,7 +30,7 @@ class ZipWriter {
 
   // The whole archive; nothing on failure, described in failure. A name that is empty, starts
   // with "/", holds a "\" or NUL, has a ".." step or repeats an earlier name fails the write.
-  // The fault hook name "zip" makes the write fail as libzip would.
+  // The fault hook name "zip" makes the final write fail as libzip would.
   std::optional<std::string> Write(Failure& failure) const;
 
  private:

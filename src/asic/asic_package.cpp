@@ -1,0 +1,224 @@
+// The ASiC-E approval package: the payment file, the approval data document and the manifest,
+// in this archive order, then "mimetype" (last, as the receiving bank has always been sent it).
+// Every document enters the archive and the digests in its byte form: the element tree's
+// rendering, so the payment file is re-rendered rather than copied from the host's text.
+#include "asic/asic_package.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/errors.h"
+#include "common/messages.h"
+#include "common/xml_query.h"
+#include "platform/digest.h"
+#include "platform/xml_dom.h"
+#include "platform/xml_tree.h"
+#include "platform/zip.h"
+#include "sorvalen/nets_asic.h"
+
+namespace sorvalen {
+namespace {
+
+constexpr std::string_view kApprovalDataPath = "ApprovalData/ApprovalData01.xml";
+constexpr std::string_view kManifestPath = "META-INF/ASiCManifest.xml";
+constexpr std::string_view kMimetypePath = "mimetype";
+constexpr std::string_view kMimetype = "application/vnd.etsi.asic-e+zip";
+
+constexpr std::string_view kApprovalNamespace = "urn:std:dnb:xxxx:tech:xsd:yyyy";
+constexpr std::string_view kApprovalSchemaLocation =
+    "urn:std:dnb:xxxx:tech:xsd:yyyy approvaldata.xsd";
+constexpr std::string_view kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+constexpr std::string_view kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
+constexpr std::string_view kDsigNamespace = "http://www.w3.org/2000/09/xmldsig#";
+constexpr std::string_view kSha256Algorithm = "http://www.w3.org/2001/04/xmlenc#sha256";
+constexpr std::string_view kSignaturePath = "META-INF/signature.p7s";
+constexpr std::string_view kSignatureMimeType = "application/x-pkcs7-signature";
+constexpr std::string_view kXmlMimeType = "application/xml";
+
+std::string S(std::string_view v) { return std::string(v); }
+
+std::string Digest(std::string_view bytes) {
+  std::optional<std::string> digest = Sha256Base64(bytes);
+  if (!digest) throw RuntimeError(msg::kAsicDigestFailed);
+  return std::move(*digest);
+}
+
+// "Identification" / "OrganisationIdentification" with one "Other" per Othr of the initiating
+// party, in document order.
+XmlElement BuildOrganisationIdentification(const xmlNode* payment_doc) {
+  XmlElement identification("Identification");
+  XmlElement& organisation = identification.AddChild("OrganisationIdentification");
+  for (const xmlNode* othr :
+       SelectPathNodes(payment_doc, "Document/CstmrCdtTrfInitn/GrpHdr/InitgPty/Id/OrgId/Othr")) {
+    XmlElement& other = organisation.AddChild("Other");
+    other.AddChild("Identification", GetPathText(othr, "Id"));
+    other.AddChild("SchemeName").AddChild("Code", GetPathText(othr, "SchmeNm/Cd"));
+  }
+  return identification;
+}
+
+XmlElement BuildApprovalInitiatingParty(const XmlElement& organisation_identification) {
+  XmlElement party("InitiatingParty");
+  party.Attach(organisation_identification);
+  return party;
+}
+
+// One PmtInf block. The debtor is the initiating party's identification (the block's own Dbtr
+// is not read).
+XmlElement BuildApprovalPaymentInformation(const xmlNode* pmt_inf,
+                                           const XmlElement& organisation_identification,
+                                           const std::string& ssn,
+                                           const std::string& authReference) {
+  XmlElement info("PaymentInformation");
+  info.AddChild("Debtor").Attach(organisation_identification);
+  {
+    XmlElement& other = info.AddChild("DebtorAccount").AddChild("Identification").AddChild("Other");
+    other.AddChild("Identification", GetPathText(pmt_inf, "DbtrAcct/Id/Othr/Id"));
+    other.AddChild("SchemeName")
+        .AddChild("Code", GetPathText(pmt_inf, "DbtrAcct/Id/Othr/SchmeNm/Cd"));
+  }
+  const bool wages = GetPathText(pmt_inf, "PmtTpInf/CtgyPurp/Cd") == "SALA";
+  info.AddChild("PaymentTypeInformation")
+      .AddChild("CategoryPurpose")
+      .AddChild("Code", wages ? "SALA" : "OTHR");
+  XmlElement& approver = info.AddChild("ApproverIdentification");
+  {
+    XmlElement& other =
+        approver.AddChild("Identification").AddChild("PrivateIdentification").AddChild("Other");
+    other.AddChild("Identification", ssn);
+    other.AddChild("SchemeName").AddChild("Code", "SOSE");
+  }
+  XmlElement& authentication = approver.AddChild("AuthenticationInformation");
+  authentication.AddChild("AuthenticationMethodVendor").AddChild("Name", "VELDORAN");
+  authentication.AddChild("AuthenticationMethod").AddChild("Name", "BANKID");
+  authentication.AddChild("AuthenticationReference", authReference);
+  return info;
+}
+
+// The approval data document. A payment text that the DOM cannot load leaves m_error set and
+// gives a document with empty values and no payment information.
+XmlTree BuildApprovalData(const std::string& payment_xml, const std::string& paymentfilename,
+                          const std::string& ssn, const std::string& authReference,
+                          std::string& m_error) {
+  DomDocument dom;
+  if (!dom.LoadXml(payment_xml)) m_error = S(msg::kCantLoadXmlForApproval);
+  const xmlNode* doc = dom.AsNode();
+
+  XmlTree tree("Document");
+  XmlElement& root = tree.root();
+  root.AddAttribute("xmlns", S(kApprovalNamespace));
+  root.AddAttribute("xsi:schemaLocation", S(kApprovalSchemaLocation));
+  root.AddAttribute("xmlns:xsi", S(kXsiNamespace));
+  root.AddChild("MessageReference", paymentfilename).AddAttribute("Format", "ISO20022");
+  root.AddChild("MessageIdentification",
+                GetPathText(doc, "Document/CstmrCdtTrfInitn/GrpHdr/MsgId"));
+  const XmlElement organisation = BuildOrganisationIdentification(doc);
+  root.Attach(BuildApprovalInitiatingParty(organisation));
+  for (const xmlNode* pmt_inf : SelectPathNodes(doc, "Document/CstmrCdtTrfInitn/PmtInf")) {
+    root.Attach(BuildApprovalPaymentInformation(pmt_inf, organisation, ssn, authReference));
+  }
+  return tree;
+}
+
+XmlElement DataObjectReference(std::string uri, std::string digest) {
+  XmlElement ref("DataObjectReference");
+  ref.AddAttribute("URI", std::move(uri));
+  ref.AddAttribute("MimeType", S(kXmlMimeType));
+  ref.AddChild("ns2:DigestMethod").AddAttribute("Algorithm", S(kSha256Algorithm));
+  ref.AddChild("ns2:DigestValue", std::move(digest));
+  return ref;
+}
+
+// The manifest (standalone="yes"): the signature entry it names is not in the archive; the
+// library adds no signature.
+XmlTree BuildAsicManifest(const std::string& paymentfilename, const std::string& payment_digest,
+                          const std::string& approval_digest) {
+  XmlTree tree("ASiCManifest");
+  tree.SetStandalone(true);
+  XmlElement& root = tree.root();
+  root.AddAttribute("xmlns:ns2", S(kDsigNamespace));
+  root.AddAttribute("xmlns:xsd", S(kXsdNamespace));
+  root.AddAttribute("xmlns:xsi", S(kXsiNamespace));
+  root.AddChild("SigReference")
+      .AddAttribute("URI", S(kSignaturePath))
+      .AddAttribute("MimeType", S(kSignatureMimeType));
+  root.Attach(DataObjectReference(paymentfilename, payment_digest));
+  root.Attach(DataObjectReference(S(kApprovalDataPath), approval_digest));
+  return tree;
+}
+
+std::string ZipFailureText(const ZipWriter::Failure& f) {
+  switch (f.kind) {
+    case ZipWriter::Failure::kEmptyName:
+      return S(msg::kAsicEmptyEntryName);
+    case ZipWriter::Failure::kAbsoluteName:
+    case ZipWriter::Failure::kBackslashName:
+    case ZipWriter::Failure::kClimbingName:
+      return S(msg::kAsicBadEntryName) + f.entry;
+    case ZipWriter::Failure::kDuplicateName:
+      return S(msg::kAsicDuplicateEntryName) + f.entry;
+    case ZipWriter::Failure::kLibzip:
+      break;
+  }
+  std::string text = S(msg::kAsicZipFailed);
+  if (!f.entry.empty()) text += f.entry + ": ";
+  return text + (f.detail.empty() ? S(msg::kAsicZipUnknown) : f.detail);
+}
+
+}  // namespace
+
+namespace asic {
+
+std::optional<std::string> HashOfXmlText(std::string_view text) {
+  const std::optional<XmlTree> tree = XmlTree::LoadXml(text);
+  if (!tree) return std::nullopt;
+  return Digest(tree->ToXml());
+}
+
+}  // namespace asic
+
+bool cNetsAsic::GetAsic(const StringBuffer& paymentfileSB, const std::string& paymentfilename,
+                        const std::string& ssn, const std::string& authReference,
+                        const std::string& /*authDateTime: accepted, not used*/,
+                        std::shared_ptr<BinaryBuffer>& retFileBD) noexcept {
+  return Guarded(m_error, msg::kAsicPrefix, [&] {
+    const std::optional<XmlTree> payment = XmlTree::LoadXml(paymentfileSB.GetAsString());
+    if (!payment) {
+      m_error = S(msg::kCantLoadPaymentfileSB);
+      return false;
+    }
+    const std::string payment_bytes = payment->ToXml();
+    const std::string approval_bytes =
+        BuildApprovalData(payment_bytes, paymentfilename, ssn, authReference, m_error).ToXml();
+    const std::string manifest_bytes =
+        BuildAsicManifest(paymentfilename, Digest(payment_bytes), Digest(approval_bytes)).ToXml();
+
+    // An entry whose document rendered to nothing fails the package instead of leaving a hole.
+    const std::pair<std::string_view, const std::string*> documents[] = {
+        {paymentfilename, &payment_bytes},
+        {kApprovalDataPath, &approval_bytes},
+        {kManifestPath, &manifest_bytes}};
+    ZipWriter zip;
+    for (const auto& [path, bytes] : documents) {
+      if (bytes->empty()) {
+        m_error = S(msg::kAsicCannotRender) + S(path);
+        return false;
+      }
+      zip.AddEntry(S(path), *bytes);
+    }
+    zip.AddText(S(kMimetypePath), S(kMimetype));
+
+    retFileBD = std::make_shared<BinaryBuffer>();
+    ZipWriter::Failure failure;
+    std::optional<std::string> archive = zip.Write(failure);
+    if (!archive) {
+      m_error = ZipFailureText(failure);
+      return false;
+    }
+    retFileBD->Set(std::move(*archive));
+    return true;
+  });
+}
+
+}  // namespace sorvalen

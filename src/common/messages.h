@@ -13,6 +13,9 @@ inline constexpr std::string_view kNotSupportedOnFormat = "Not supported on this
 inline constexpr std::string_view kNoRecordsToExport = "No records to export";
 inline constexpr std::string_view kOnlyIsoFiles = "This method is onlys supported for ISO-files(xml)";
 inline constexpr std::string_view kAmountTooLarge = "amount too large for the field";
+// After kWritePrefix, followed by the code.
+inline constexpr std::string_view kUnknownPaymentformat = "Unknown paymentformat ";
+inline constexpr std::string_view kUnsupportedPaymenttype = "Unsupported paymenttype ";
 
 // Facade, reading
 inline constexpr std::string_view kNotReceptionReturn = "This is not a receptionreturn file";
@@ -46,6 +49,44 @@ inline constexpr std::string_view kReadPastEnd = "Input past end of file";
 inline constexpr std::string_view kOutOfMemory = "Out of memory";
 
 // ---- BBS writer ----
+inline constexpr std::string_view kBbsForeignNotSupported =
+    "Utenlandsremittering er ikke støttet i BBS-formatet";
+inline constexpr std::string_view kBbsFormatdataPrefix = "Formatdata: ";
+inline constexpr std::string_view kBbsPaymentdateMissing = "paymentdate missing";
+inline constexpr std::string_view kBbsWagePayerText = "LØNN FRA:";
+inline constexpr std::string_view kBbsDomesticPayerText = "INNBET.FRA:";
+inline constexpr std::string_view kBbsRec10Prefix = "Rec10: ";
+inline constexpr std::string_view kBbsRec20Prefix = "Rec20: ";
+inline constexpr std::string_view kBbsRec30Prefix = "Rec30: ";
+inline constexpr std::string_view kBbsRec31Prefix = "Rec31: ";
+inline constexpr std::string_view kBbsRec40Prefix = "Rec40: ";
+inline constexpr std::string_view kBbsRec41Prefix = "Rec41: ";
+inline constexpr std::string_view kBbsRec49Prefix = "Rec49: ";
+inline constexpr std::string_view kBbsRec50Prefix = "Rec50: ";
+inline constexpr std::string_view kBbsRec88Prefix = "Rec88: ";
+inline constexpr std::string_view kBbsRec89Prefix = "Rec89: ";
+// "Unexpected amount of data in record : " + name + ". Terminating export"; record 89 names
+// itself "NY040089" as the hosts know it.
+inline constexpr std::string_view kBbsRec10Length =
+    "Unexpected amount of data in record : NY000010. Terminating export";
+inline constexpr std::string_view kBbsRec20Length =
+    "Unexpected amount of data in record : NY040020. Terminating export";
+inline constexpr std::string_view kBbsRec30Length =
+    "Unexpected amount of data in record : NY04XX30. Terminating export";
+inline constexpr std::string_view kBbsRec31Length =
+    "Unexpected amount of data in record : NY04XX31. Terminating export";
+inline constexpr std::string_view kBbsRec40Length =
+    "Unexpected amount of data in record : NY04XX40. Terminating export";
+inline constexpr std::string_view kBbsRec41Length =
+    "Unexpected amount of data in record : NY04XX41. Terminating export";
+inline constexpr std::string_view kBbsRec49Length =
+    "Unexpected amount of data in record : NY04XX49. Terminating export";
+inline constexpr std::string_view kBbsRec50Length =
+    "Unexpected amount of data in record : NY04XX50. Terminating export";
+inline constexpr std::string_view kBbsRec88Length =
+    "Unexpected amount of data in record : NY040088. Terminating export";
+inline constexpr std::string_view kBbsRec89Length =
+    "Unexpected amount of data in record : NY040089. Terminating export";
 
 // ---- BBS reader ----
 // A dropped record: prefix "Rec30: " (record type), "line N: ", then the reason.

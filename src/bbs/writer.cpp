@@ -219,6 +219,8 @@ class Remittance {
     }
   }
 
+  // Malformed UTF-8 from the host is replaced first, so each counted character is one byte of
+  // the written line.
   static void SetText(RecordText& rec, const Field& f, std::string_view value) {
     rec.Set(f, SanitizeUtf8(value));
   }

@@ -4,11 +4,9 @@
 // A flat file (BBS, Telepay) is written as Windows-1252 lines ending in CR LF. It is complete or
 // absent: a failed write or close removes the partial file, and the sequence counters are taken
 // back from the writer only after the whole file is written (or when it had no lines at all).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <concepts>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <cstdint>
@@ -20,7 +18,9 @@
 
 #include "bbs/cbbs.h"
 #include "common/errors.h"
+#include "common/file.h"
 #include "common/messages.h"
+#include "platform/fault_hook.h"
 #include "iso20022/out/ciso20022.h"
 #include "iso20022/out/cisocamt55.h"
 #include "platform/text_table.h"
@@ -85,98 +85,41 @@ WriterSettings SnapshotOf(const Paymentfile& pf, const std::string& org_number) 
 
 // ---- Files ----
 
-// The folder with a final "/"; an empty folder gives "/".
-std::string EnsureLastSlash(const std::string& path) {
-  if (path.empty() || path.back() != '/') return path + "/";
-  return path;
-}
-
-// UTF-8 text as Windows-1252 bytes; a character without a Windows-1252 byte (or a byte that is
-// not part of well-formed UTF-8) becomes "?", so every character is one byte.
-std::string ToWindows1252(std::string_view text) {
-  static constexpr std::pair<char32_t, unsigned char> kHigh[] = {
-      {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85},
-      {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A},
-      {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92},
-      {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
-      {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
-      {0x017E, 0x9E}, {0x0178, 0x9F}};
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    const std::size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = len > 0 && i + len <= text.size();
-    char32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(text[i + k]);
-      ok = (cc & 0xC0) == 0x80;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    i += len;
-    char mapped = '?';
-    if (cp >= 0xA0 && cp <= 0xFF) {
-      mapped = static_cast<char>(cp);
-    } else {
-      for (const auto& [from, to] : kHigh)
-        if (from == cp) mapped = static_cast<char>(to);
-    }
-    out += mapped;
-  }
-  return out;
-}
-
-// Writes bytes to path, creating or truncating it. On any failure (open, write, close) the file
-// is removed and error holds the description.
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "Cannot open " + path + ": " + std::strerror(errno);
+// The rows of a line list as lines of path (created or truncated). On a failed open, write or
+// close the partial file is removed and error holds cFile's description.
+bool WriteFlatFile(const std::string& path, const TextTable& lines, std::string& error) {
+  cFile file;
+  if (!file.OpenFile(path, true, false)) {
+    error = file.m_error;
     return false;
   }
-  std::size_t done = 0;
-  int failure = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  std::string what = "Cannot write ";
-  if (::close(fd) != 0 && failure == 0) {
-    failure = errno;
-    what = "Cannot close ";
-  }
-  if (failure == 0) return true;
-  error = what + path + ": " + std::strerror(failure);
+  for (std::size_t row = 1; row <= lines.RowCount() && !file.HadWriteError(); ++row)
+    file.WriteLine(lines.GetCell(1, row));
+  if (file.Closefile()) return true;
+  error = file.m_error;
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
   return false;
 }
 
-// The rows of a line list as Windows-1252 lines ending in CR LF.
-bool WriteFlatFile(const std::string& path, const TextTable& lines, std::string& error) {
-  std::string bytes;
-  bytes.reserve(lines.RowCount() * 82);
-  for (std::size_t row = 1; row <= lines.RowCount(); ++row) {
-    bytes += ToWindows1252(lines.GetCell(1, row));
-    bytes += "\r\n";
+// The document's text as the whole content of path (created or truncated); a failure removes
+// the partial file and leaves the description in error. Fault hook: "save".
+bool SaveDocument(const std::string& path, const std::string& xml, std::string& error) {
+  errno = 0;
+  std::FILE* f = fault::ShouldFail("save") ? nullptr : std::fopen(path.c_str(), "wbe");
+  if (f == nullptr) {
+    error = std::string(msg::kCannotOpen) + path + ": " + std::strerror(errno ? errno : EIO);
+    return false;
   }
-  return WriteWholeFile(path, bytes, error);
+  errno = 0;
+  bool ok = std::fwrite(xml.data(), 1, xml.size(), f) == xml.size() && std::fflush(f) == 0;
+  int err = errno;
+  if (std::fclose(f) != 0 && ok) ok = false, err = errno;
+  if (ok) return true;
+  error = std::string(msg::kCannotWrite) + path + ": " + std::strerror(err ? err : EIO);
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  return false;
 }
 
 // The writer for the family and type with its settings, or nothing when the family does not
@@ -312,7 +255,7 @@ bool Paymentfile::WritePaymentfile(std::int16_t paymentformat, std::int16_t paym
       return false;
     }
     const std::string path =
-        EnsureLastSlash(destpath) +
+        cFile::EnsureLastSlash(destpath) +
         FileName(paymentformat, paymenttype, UseFilePrefix, UseClientSpecificFilename);
 
     return std::visit(
@@ -348,7 +291,7 @@ bool Paymentfile::WritePaymentfile(std::int16_t paymentformat, std::int16_t paym
               return false;
             }
             std::string error;
-            if (!WriteWholeFile(path, doc->ToXml(), error)) {
+            if (!SaveDocument(path, doc->ToXml(), error)) {
               m_error = std::string(msg::kWriteSavePrefix) + error;
               return false;
             }

@@ -12,6 +12,7 @@
 #include "bbs/cbbs.h"
 #include "bbs/layout.h"
 #include "common/fixed_width.h"
+#include "bbs/sample_payments.h"
 #include "support/record_assert.h"
 
 namespace sorvalen {
@@ -20,7 +21,7 @@ namespace {
 using namespace bbs;
 using test::ExpectRecordEq;
 
-Currency Kr(const char* text) { return *Currency::Parse(text); }
+using test::Kr;
 
 class BbsWriterTest : public ::testing::Test {
  protected:
@@ -47,11 +48,7 @@ class BbsWriterTest : public ::testing::Test {
 
   static Payment& AddPayment(Collection<Payment>& c, const std::string& paid_from,
                              const std::string& giro, DateValue date) {
-    Payment p;
-    p.GiroPaidFrom = paid_from;
-    p.Giro = giro;
-    p.paymentdate = date;
-    return c.Add(std::move(p));
+    return test::AddBbsPayment(c, paid_from, giro, date);
   }
 
   cBBS w;
@@ -60,24 +57,8 @@ class BbsWriterTest : public ::testing::Test {
 // A domestic transmission with every record kind of the domestic run: a sub-payment without KID
 // (code 03 with address and message), a composite payment (16/17) and a KID payment (12).
 TEST_F(BbsWriterTest, DomesticRecordsFieldByField) {
-  Collection<Payment> payments;
-  Payment& p1 = AddPayment(payments, "12345678903", "98765432101", DateValue::FromYmd(2024, 3, 15));
-  p1.Name = "Ærlig Øl Å/S";
-  p1.Reference = "REF1";
-  p1.PostalCode = "0150";
-  p1.City = "OSLO";
-  p1.Address = "Storgata 1";
-  p1.Address2 = "Postboks 7";
-  p1.countrycode = "NO";
-  p1.AddSubPayment(Kr("12.345")).TextTilGiro = "Faktura 1001";  // half away from zero
-  Payment& p2 = AddPayment(payments, "12345678903", "11112222333", DateValue::FromYmd(2024, 3, 10));
-  p2.Name = "Kreditnota AS";
-  p2.AddSubPayment(Kr("100")).KID = "1234567890123";
-  p2.AddSubPayment(Kr("-40")).InvoiceNumber = "INV-77";
-  Payment& p3 = AddPayment(payments, "12345678903", "22223333444", DateValue::FromYmd(2024, 3, 20));
-  p3.Name = "Kid Mottaker";
-  p3.AddSubPayment(Kr("250.50")).KID = "000123456789";
-
+  test::BbsSample sample = test::DomesticSample();
+  Collection<Payment>& payments = sample.payments;
   std::optional<TextTable> t = w.FormatData(payments, 3);
   ASSERT_TRUE(t) << w.m_error;
   EXPECT_EQ(Types(*t), "10 20 30 31 40 41 49 30 31 50 50 40 41 30 31 88 89");
@@ -143,22 +124,10 @@ TEST_F(BbsWriterTest, DomesticRecordsFieldByField) {
 // Wages: code 01 with a credit account (30 and 31 only), 04 without (40, 41, 49 follow); the
 // debit account falls back to GiroFromSetting and is written back into the payment.
 TEST_F(BbsWriterTest, WageRecordsFieldByField) {
-  w.GiroFromSetting = "12345678903";
-  w.Companyname = "Sorvalen Lønnstjenester AS";  // "LØNN FRA:" + 16 characters fill the field
-  Collection<Payment> payments;
-  Payment& a = AddPayment(payments, "", "12120012345", DateValue::FromYmd(2024, 3, 25));
-  a.Name = "Åse Ødegård";
-  a.Reference = "4711";
-  a.AddSubPayment(Kr("25000"));
-  a.AddSubPayment(Kr("-250"));  // written as a magnitude
-  Payment& b = AddPayment(payments, "", "   ", DateValue::FromYmd(2024, 3, 25));
-  b.Name = "Bo Kontantsen";
-  b.PostalCode = "9990";
-  b.City = "BÅTSFJORD";
-  b.Address = "Havnegata 2";
-  b.countrycode = "NO";
-  b.AddSubPayment(Kr("1000")).TextTilGiro = "Lønn mars";
-
+  test::BbsSample sample = test::WageSample();
+  w.GiroFromSetting = sample.GiroFromSetting;
+  w.Companyname = sample.Companyname;
+  Collection<Payment>& payments = sample.payments;
   std::optional<TextTable> t = w.FormatData(payments, 1);
   ASSERT_TRUE(t) << w.m_error;
   EXPECT_EQ(Types(*t), "10 20 30 31 30 31 30 31 40 41 49 88 89");
@@ -171,7 +140,7 @@ TEST_F(BbsWriterTest, WageRecordsFieldByField) {
                  "                         " "000000");
   ExpectRecordEq(kRec31, r[3],
                  "NY040131" "0000001" "Åse Ødegår" "0000000000000000000004711"
-                 "LØNN FRA:Sorvalen Lønnste" "00000");
+                 "LØNN FRA:Sorvalen Lønnstj" "00000");
   ExpectRecordEq(kRec30, r[4],
                  "NY040130" "0000002" "250324" "12120012345" "00000000000025000"
                  "                         " "000000");
@@ -238,13 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BbsCodeTest, ::testing::ValuesIn(kCodeCases),
 // Accounts A, A, B (no sub-payments), C, A: four assignments, each run opened by its own 20; B
 // gets no transaction and therefore no 88; every 88 counts and sums its own run only.
 TEST_F(BbsWriterTest, AssignmentsAreRunsOfDebitAccount) {
-  Collection<Payment> payments;
-  const DateValue d = DateValue::FromYmd(2024, 3, 15);
-  AddPayment(payments, "11111111111", "98765432101", d).AddSubPayment(Kr("1")).KID = "1";
-  AddPayment(payments, "11111111111", "98765432101", d).AddSubPayment(Kr("2")).KID = "2";
-  AddPayment(payments, "22222222222", "98765432101", d);
-  AddPayment(payments, "33333333333", "98765432101", d).AddSubPayment(Kr("4")).KID = "4";
-  AddPayment(payments, "11111111111", "98765432101", d).AddSubPayment(Kr("8")).KID = "8";
+  Collection<Payment> payments = test::AssignmentSample().payments;
   std::optional<TextTable> t = w.FormatData(payments, 3);
   ASSERT_TRUE(t) << w.m_error;
   EXPECT_EQ(Types(*t), "10 20 30 31 30 31 88 20 20 30 31 88 20 30 31 88 89");

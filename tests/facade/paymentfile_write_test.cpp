@@ -1,0 +1,219 @@
+// Paymentfile's write operations: file names and folders, counters handed back, and every way a
+// write fails (result, exact m_error, no file left behind, counters unchanged).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/fault_hook.h"
+#include "sorvalen/paymentfile.h"
+#include "support/paths.h"
+
+namespace sorvalen {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    text.replace(pos, from.size(), to);
+  return text;
+}
+
+class PaymentfileWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFixedNow(DateValue::FromYmd(2024, 3, 5, 10, 15, 0));
+    pf.BBSCustomerid = "1234567";
+    pf.BBSContractid = "123456789";
+    pf.Companyname = "Sorvalen AS";
+    pf.GiroFromSetting = "12345678903";
+    pf.HeadSequencenr = 41;
+    pf.TelepayTransSequence = 7;
+    Payment p;
+    p.Name = "Ærlig Øl";
+    p.Giro = "98765432101";
+    p.paymentdate = DateValue::FromYmd(2024, 3, 15);
+    payments.Add(std::move(p)).AddSubPayment(*Currency::Parse("100")).KID = "12345";
+  }
+  void TearDown() override {
+    fault::Reset();
+    SetFixedNow(std::nullopt);
+  }
+
+  Paymentfile pf;
+  Collection<Payment> payments;
+};
+
+struct NameCase {
+  const char* name;
+  bool use_prefix;
+  std::int16_t paymenttype;
+  const char* client_part;
+  const char* want_file;
+};
+constexpr NameCase kNameCases[] = {
+    {"no_prefix", false, 1, "", "DIRREM.BBS"},
+    {"wage_prefix_and_client_part", true, 1, "_7", "LDIRREM_7.BBS"},
+    {"domestic_prefix", true, 3, "", "IDIRREM.BBS"},
+};
+
+class WriteNameTest : public PaymentfileWriteTest, public ::testing::WithParamInterface<NameCase> {};
+
+// With or without a final "/" the folder gives the same full path.
+TEST_P(WriteNameTest, FileNameAndFolder) {
+  const NameCase& c = GetParam();
+  pf.UseFilePrefix = c.use_prefix;
+  pf.UseClientSpecificFilename = c.client_part;
+  const std::string dir = test::TempDir(std::string("write-name-") + c.name);
+  for (const std::string& destpath : {dir, dir + "/"}) {
+    std::string written;
+    ASSERT_TRUE(pf.WritePaymentfile(1, c.paymenttype, payments, destpath, written)) << pf.m_error;
+    EXPECT_EQ(written, dir + "/" + c.want_file);
+    EXPECT_TRUE(fs::is_regular_file(written));
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, WriteNameTest, ::testing::ValuesIn(kNameCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A BBS write hands back HeadSequencenr only; a failure before it leaves the old text standing
+// through the later success.
+TEST_F(PaymentfileWriteTest, CountersAndErrorAfterSuccess) {
+  const std::string dir = test::TempDir("write-counters");
+  std::string written;
+  EXPECT_FALSE(pf.WritePaymentfile(1, 99, payments, dir, written));
+  EXPECT_EQ(pf.m_error, "Not supported on this format");
+  ASSERT_TRUE(pf.WritePaymentfile(1, 3, payments, dir, written));
+  EXPECT_EQ(pf.m_error, "Not supported on this format");
+  EXPECT_EQ(pf.HeadSequencenr, 42);
+  EXPECT_EQ(pf.TelepayTransSequence, 7);
+  ASSERT_TRUE(pf.WritePaymentfile(1, 3, payments, dir, written));
+  EXPECT_EQ(pf.HeadSequencenr, 43);
+  // The file holds 80-character Windows-1252 lines ending in CR LF ("Ø" is one byte).
+  const std::string bytes = test::ReadFileBytes(written);
+  EXPECT_EQ(bytes.size() % 82, 0u);
+  EXPECT_NE(bytes.find("\xC6rlig \xD8l"), std::string::npos);
+  EXPECT_EQ(bytes.substr(80, 2), "\r\n");
+}
+
+// Every failure of WritePaymentfile: false, the exact m_error ("%D" stands for the test's
+// folder), no file at the destination, counters and retFilename untouched.
+struct WriteFailureCase {
+  const char* name;
+  std::int16_t paymentformat;
+  std::int16_t paymenttype;
+  // Prepares the call; returns the destination folder.
+  std::function<std::string(Paymentfile&, Collection<Payment>&, const std::string& dir)> setup;
+  const char* want_error;
+};
+
+std::string Plain(Paymentfile&, Collection<Payment>&, const std::string& dir) { return dir; }
+
+const WriteFailureCase kWriteFailures[] = {
+    {"bbs_cancellation", 1, 98, Plain, "Not supported on this format"},
+    {"telepay_cancellation", 2, 99, Plain, "Not supported on this format"},
+    {"unknown_format", 7, 3, Plain, "WritePaymentfile: Unknown paymentformat 7"},
+    {"writer_fails_without_text", 1, 5, Plain, "WritePaymentfile: Unsupported paymenttype 5"},
+    {"bbs_foreign", 1, 2, Plain, "Utenlandsremittering er ikke støttet i BBS-formatet"},
+    {"record_failure",
+     1,
+     3,
+     [](Paymentfile&, Collection<Payment>& p, const std::string& dir) {
+       p.Item(1).paymentdate = DateValue();
+       return dir;
+     },
+     "Rec30: paymentdate missing"},
+    {"missing_folder",
+     1,
+     3,
+     [](Paymentfile&, Collection<Payment>&, const std::string& dir) { return dir + "/missing"; },
+     "WritePaymentfile: Cannot open %D/missing/DIRREM.BBS: No such file or directory"},
+    {"disk_full",
+     1,
+     3,
+     [](Paymentfile&, Collection<Payment>&, const std::string& dir) {
+       fs::create_symlink("/dev/full", dir + "/DIRREM.BBS");
+       return dir;
+     },
+     "WritePaymentfile: Cannot write %D/DIRREM.BBS: No space left on device"},
+    {"open_fails",
+     1,
+     3,
+     [](Paymentfile&, Collection<Payment>&, const std::string& dir) {
+       fault::FailNext("file.open");
+       return dir;
+     },
+     "WritePaymentfile: Cannot open %D/DIRREM.BBS: Input/output error"},
+    {"write_fails",
+     1,
+     3,
+     [](Paymentfile&, Collection<Payment>&, const std::string& dir) {
+       fault::FailNext("file.write", 1, 2);
+       return dir;
+     },
+     "WritePaymentfile: Cannot write %D/DIRREM.BBS: Input/output error"},
+    {"close_fails",
+     1,
+     3,
+     [](Paymentfile&, Collection<Payment>&, const std::string& dir) {
+       fault::FailNext("file.close");
+       return dir;
+     },
+     "WritePaymentfile: Cannot close %D/DIRREM.BBS: Input/output error"},
+};
+
+class WriteFailureTest : public PaymentfileWriteTest,
+                         public ::testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(WriteFailureTest, FailsCleanly) {
+  const WriteFailureCase& c = GetParam();
+  const std::string dir = test::TempDir(std::string("write-fail-") + c.name);
+  const std::string destpath = c.setup(pf, payments, dir);
+  std::string written = "untouched";
+  EXPECT_FALSE(pf.WritePaymentfile(c.paymentformat, c.paymenttype, payments, destpath, written));
+  EXPECT_EQ(pf.m_error, Replace(c.want_error, "%D", dir));
+  EXPECT_EQ(written, "untouched");
+  EXPECT_EQ(pf.HeadSequencenr, 41);
+  EXPECT_EQ(pf.TelepayTransSequence, 7);
+  EXPECT_TRUE(fs::is_empty(dir)) << "a file was left in " << dir;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, WriteFailureTest, ::testing::ValuesIn(kWriteFailures),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The buffer operations are for ISO 20022 only; a refusal leaves the host's buffer as it was.
+struct BufferCase {
+  const char* name;
+  std::int16_t paymentformat;
+  bool binary;
+  const char* want_error;
+};
+constexpr BufferCase kBufferCases[] = {
+    {"string_bbs", 1, false, "This method is onlys supported for ISO-files(xml)"},
+    {"binary_telepay", 2, true, "This method is onlys supported for ISO-files(xml)"},
+    {"string_unknown_format", 9, false, "WritePaymentfile: Unknown paymentformat 9"},
+    {"binary_unknown_format", 0, true, "WritePaymentfile: Unknown paymentformat 0"},
+};
+
+class WriteBufferTest : public PaymentfileWriteTest,
+                        public ::testing::WithParamInterface<BufferCase> {};
+
+TEST_P(WriteBufferTest, RefusesFlatFormats) {
+  const BufferCase& c = GetParam();
+  StringBuffer sb("keep");
+  BinaryBuffer bd("keep");
+  const bool ok = c.binary ? pf.WritePaymentfileBD(c.paymentformat, 3, payments, "", bd)
+                           : pf.WritePaymentfileSB(c.paymentformat, 3, payments, "", sb);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(pf.m_error, c.want_error);
+  EXPECT_EQ(sb.GetAsString(), "keep");
+  EXPECT_EQ(bd.bytes(), "keep");
+  EXPECT_EQ(pf.HeadSequencenr, 41);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, WriteBufferTest, ::testing::ValuesIn(kBufferCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace sorvalen

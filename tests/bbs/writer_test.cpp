@@ -214,11 +214,12 @@ TEST_F(BbsWriterTest, AssignmentsAreRunsOfDebitAccount) {
   const auto r = Rows(*t);
   std::vector<std::string> assignments, ends;
   for (const auto& row : r) {
-    if (row.substr(6, 2) == "20") assignments.push_back(Take(row, FieldOf(kRec20, "debit_account")));
-    if (row.substr(6, 2) == "20")
+    if (row.substr(6, 2) == "20") {
+      assignments.push_back(Take(row, FieldOf(kRec20, "debit_account")));
       EXPECT_EQ(Take(row, FieldOf(kRec20, "assignment_date")) +
                     Take(row, FieldOf(kRec20, "assignment_seq")),
                 "0503042");
+    }
     if (row.substr(6, 2) == "88")
       ends.push_back(Take(row, FieldOf(kRec88, "txn_count")) + "/" +
                      Take(row, FieldOf(kRec88, "record_count")) + "/" +

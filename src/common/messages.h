@@ -96,6 +96,25 @@ inline constexpr std::string_view kBbsAmountNotNumber = "amount is not a number:
 inline constexpr std::string_view kBbsNoAmountItem1 = "no amount item 1 (record 30) before this record";
 
 // ---- Telepay writer ----
+inline constexpr std::string_view kTelepayUnknownPaymenttype = "Unknown paymenttype ";
+inline constexpr std::string_view kTelepayUnexpectedAmountOfData =
+    "Unexpected amount of data in record : ";
+inline constexpr std::string_view kTelepayTerminatingExport = ". Terminating export";
+inline constexpr std::string_view kTelepayUndefinedSubtype = "Undefined payment subtype: ";
+inline constexpr std::string_view kTelepayPaymentdateMissing = "paymentdate missing";
+inline constexpr std::string_view kTelepayAccountTooLong =
+    "account number longer than 11 characters: ";
+inline constexpr std::string_view kTelepayFormatDataPrefix = "FormatData: ";
+inline constexpr std::string_view kTelepayWagePrefix = "FormatWagedata: ";
+inline constexpr std::string_view kTelepayDomesticPrefix = "FormatDomesticBatch: ";
+inline constexpr std::string_view kTelepayWageText = "LØNNSKJØRING ";
+inline constexpr std::string_view kTelepayInvoice = "Faktura ";
+inline constexpr std::string_view kTelepayCreditNote = "Kreditnota ";
+inline constexpr std::string_view kTelepayCustomerNoAfterInvoice = " Kundenr. ";
+inline constexpr std::string_view kTelepayCustomerNo = "Kundenr ";
+inline constexpr std::string_view kTelepayUnspecifiedInvoice = ". Uspesifisert faktura";
+inline constexpr std::string_view kTelepayKid = "KID:";
+inline constexpr std::string_view kTelepayForeignInvoice = "Invoice: ";
 
 // ---- Telepay reader ----
 // A dropped record: prefix "BETFOR21: ", "line N: " (the record's first line), then the reason.

@@ -58,9 +58,7 @@ std::optional<Currency> Scaled(std::string_view text, int shift) {
 }
 
 // Lenient currency in hundredths: 0 when the text is no number.
-Currency LenientHundredths(std::string_view text) {
-  return Scaled(text, 2).value_or(Currency{});
-}
+Currency LenientHundredths(std::string_view text) { return Scaled(text, 2).value_or(Currency{}); }
 
 // Strict number in hundredths: a text that is no number (the empty text included) fails.
 Currency StrictHundredths(std::string_view text) {
@@ -116,13 +114,26 @@ DateValue DateFromYYMMDDText(const std::string& text) {
 void ApplyCancellationCause(std::string_view cause, Payment& payment) {
   if (cause.size() != 1) return;
   switch (cause.front()) {
-    case 'B': payment.DeleteMessage = msg::kCancelB; break;
-    case 'D': payment.DeleteMessage = msg::kCancelD; break;
-    case 'F': payment.DeleteMessage = msg::kCancelF; break;
-    case 'K': payment.DeleteMessage = msg::kCancelK; break;
-    case 'O': payment.DeleteMessage = msg::kCancelO; break;
-    case 'S': payment.DeleteMessage = msg::kCancelS; break;
-    default: break;
+    case 'B':
+      payment.DeleteMessage = msg::kCancelB;
+      break;
+    case 'D':
+      payment.DeleteMessage = msg::kCancelD;
+      break;
+    case 'F':
+      payment.DeleteMessage = msg::kCancelF;
+      break;
+    case 'K':
+      payment.DeleteMessage = msg::kCancelK;
+      break;
+    case 'O':
+      payment.DeleteMessage = msg::kCancelO;
+      break;
+    case 'S':
+      payment.DeleteMessage = msg::kCancelS;
+      break;
+    default:
+      break;
   }
 }
 
@@ -158,7 +169,8 @@ bool InterpretRecord(cTelepay& reader, std::int16_t type, std::string_view rec, 
       p.GiroPaidFrom = Take(rec, FieldOf(kReadCommon, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
       std::string address = Take(rec, FieldOf(kReadBetfor03, "address1"));
-      for (const Field* f : {&FieldOf(kReadBetfor03, "address2"), &FieldOf(kReadBetfor03, "address3")}) {
+      for (const Field* f :
+           {&FieldOf(kReadBetfor03, "address2"), &FieldOf(kReadBetfor03, "address3")}) {
         std::string more = Take(rec, *f);
         if (!more.empty()) address += "\r\n" + more;
       }
@@ -200,7 +212,8 @@ bool InterpretRecord(cTelepay& reader, std::int16_t type, std::string_view rec, 
       return true;
     }
     case 22: {
-      Payment& sub = p.AddSubPayment(LenientHundredths(Take(rec, FieldOf(kReadBetfor22, "amount"))));
+      Payment& sub =
+          p.AddSubPayment(LenientHundredths(Take(rec, FieldOf(kReadBetfor22, "amount"))));
       sub.Giro = Take(rec, FieldOf(kReadBetfor22, "account"));
       sub.Name = Take(rec, FieldOf(kReadBetfor22, "name"));
       sub.Reference = Take(rec, FieldOf(kReadBetfor22, "reference"));
@@ -273,7 +286,9 @@ std::optional<Collection<Payment>> ReadBetforRecords(cTelepay& reader, std::stri
       ++i;
       continue;
     }
-    auto next = [&](std::size_t k) { return i + k < lines.size() ? lines[i + k] : std::string_view{}; };
+    auto next = [&](std::size_t k) {
+      return i + k < lines.size() ? lines[i + k] : std::string_view{};
+    };
     const bool rest_empty = next(1).empty() && next(2).empty() && next(3).empty();
     record.clear();
     AppendLine80(record, line);

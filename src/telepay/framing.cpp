@@ -1,0 +1,149 @@
+// Telepay batch frame: dispatch by payment type, application header, common record prefix,
+// BETFOR00, BETFOR99, record completion and the two sequence counters.
+#include <cstdio>
+#include <limits>
+
+#include "common/errors.h"
+#include "common/messages.h"
+#include "sorvalen/date_value.h"
+#include "telepay/batch_writer.h"
+#include "telepay/ctelepay.h"
+#include "telepay/layout.h"
+
+namespace sorvalen {
+
+std::optional<TextTable> cTelepay::FormatData(Collection<Payment>& payments,
+                                              std::int16_t paymenttype) {
+  return Guarded(m_error, msg::kTelepayFormatDataPrefix, [&]() -> std::optional<TextTable> {
+    telepay::BatchWriter batch(*this);
+    switch (paymenttype) {
+      case telepay::kWages:
+        return batch.FormatWageBatch(payments);
+      case telepay::kForeign:
+        return batch.FormatForeignBatch(payments);
+      case telepay::kDomestic:
+        return batch.FormatDomesticBatch(payments);
+      default:
+        m_error = std::string(msg::kTelepayUnknownPaymenttype) + std::to_string(paymenttype);
+        return std::nullopt;
+    }
+  });
+}
+
+namespace telepay {
+
+std::int32_t NextCounter(std::int32_t value) {
+  if (value < 0 || value == std::numeric_limits<std::int32_t>::max()) value = 0;
+  return value + 1;
+}
+
+std::string LastDigits(std::int64_t value, int digits) {
+  std::string text = std::to_string(value < 0 ? 0 : value);
+  if (text.size() > static_cast<std::size_t>(digits)) return text.substr(text.size() - digits);
+  return std::string(digits - text.size(), '0') + text;
+}
+
+std::int64_t AmountInMinorUnits(Currency amount) { return amount.Abs().ToMinorUnits(2); }
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+bool IsRealInvoiceNumber(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return text != "0";
+}
+
+void SetAccount(RecordText& rec, const Field& field, std::string_view account) {
+  const auto first = account.find_first_not_of(' ');
+  account = first == std::string_view::npos
+                ? std::string_view{}
+                : account.substr(first, account.find_last_not_of(' ') - first + 1);
+  if (Utf8Length(account) > static_cast<std::size_t>(field.width()))
+    throw RuntimeError(std::string(msg::kTelepayAccountTooLong) + std::string(account));
+  rec.Set(field, account);
+}
+
+std::string PaymentDateYYMMDD(const Payment& payment) {
+  const auto date = payment.paymentdate.AsDate();
+  if (!date) throw RuntimeError(msg::kTelepayPaymentdateMissing);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d%02d%02d", date->Year() % 100, date->Month(), date->Day());
+  return text;
+}
+
+BatchWriter::BatchWriter(cTelepay& writer) : w_(writer) {
+  const DateValue today = Today();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d%02d", today.Month(), today.Day());
+  today_mmdd_ = text;
+}
+
+void BatchWriter::BuildApplicationHeader(RecordText& rec, std::int16_t paymenttype) {
+  w_.HeadSequencenr = NextCounter(w_.HeadSequencenr);
+  rec.Set(FieldOf(kApplicationHeader, "ah_routine"), paymenttype == kForeign ? "TBIU" : "TBII");
+  rec.Set(FieldOf(kApplicationHeader, "ah_date"), today_mmdd_);
+  rec.Set(FieldOf(kApplicationHeader, "ah_sequence"), LastDigits(w_.HeadSequencenr, 6));
+}
+
+void BatchWriter::FillPrefix(RecordText& rec, const Field& field_60, std::string_view value_60) {
+  rec.Set(FieldOf(kBetfor00, "org_number"), w_.OrgNumber);
+  rec.Set(field_60, value_60);
+  w_.TelepayTransSequence = NextCounter(w_.TelepayTransSequence);
+  rec.Set(FieldOf(kBetfor00, "sequence"), LastDigits(w_.TelepayTransSequence, 4));
+}
+
+void BatchWriter::StartTransfer(RecordText& rec, std::int16_t header_type, const Payment& payment) {
+  BuildApplicationHeader(rec, header_type);
+  rec.Set(FieldOf(kBetfor21, "org_number"), w_.OrgNumber);
+  SetAccount(rec, FieldOf(kBetfor21, "debit_account"), payment.GiroPaidFrom);
+  w_.TelepayTransSequence = NextCounter(w_.TelepayTransSequence);
+  rec.Set(FieldOf(kBetfor21, "sequence"), LastDigits(w_.TelepayTransSequence, 4));
+}
+
+bool BatchWriter::CompleteRecord(std::string_view record_name, const std::string& record) {
+  if (Utf8Length(record) != static_cast<std::size_t>(kRecordLength)) {
+    w_.m_error = std::string(msg::kTelepayUnexpectedAmountOfData) + std::string(record_name) +
+                 std::string(msg::kTelepayTerminatingExport);
+    return false;
+  }
+  std::string_view rest = record;
+  for (int i = 0; i < kLinesPerRecord; ++i) {
+    const std::string_view line = Utf8Prefix(rest, kLineLength);
+    lines_.AddLine(std::string(line));
+    rest.remove_prefix(line.size());
+  }
+  ++record_count_;
+  return true;
+}
+
+bool BatchWriter::BuildBetfor00(std::int16_t paymenttype) {
+  return Record(kBetfor00Name, [&] {
+    RecordText rec(kBetfor00);
+    BuildApplicationHeader(rec, paymenttype);
+    FillPrefix(rec, FieldOf(kBetfor00, "division"), w_.Division);
+    rec.Set(FieldOf(kBetfor00, "date"), today_mmdd_);
+    rec.Set(FieldOf(kBetfor00, "operator"), w_.Operator);
+    return CompleteRecord(kBetfor00Name, rec.Text());
+  });
+}
+
+bool BatchWriter::BuildBetfor99(std::int16_t paymenttype) {
+  return Record(kBetfor99Name, [&] {
+    RecordText rec(kBetfor99);
+    BuildApplicationHeader(rec, paymenttype);
+    FillPrefix(rec, FieldOf(kBetfor99, "blank_60"), "");
+    rec.Set(FieldOf(kBetfor99, "date"), today_mmdd_);
+    // A foreign batch reports no payment count.
+    rec.SetNumber(FieldOf(kBetfor99, "payment_count"),
+                  std::to_string(paymenttype == kForeign ? 0 : payment_count_));
+    // The trailer counts itself.
+    rec.SetNumber(FieldOf(kBetfor99, "record_count"), std::to_string(record_count_ + 1));
+    return CompleteRecord(kBetfor99Name, rec.Text());
+  });
+}
+
+}  // namespace telepay
+}  // namespace sorvalen

@@ -151,8 +151,16 @@ inline constexpr std::string_view kSchemaFileName = "pain.001.001.03.xsd";
 inline constexpr std::string_view kSchemaNotParsed = "the schema could not be compiled";
 
 // ---- pain.001 writer ----
+inline constexpr std::string_view kFormatdataPrefix = "Formatdata: ";
+inline constexpr std::string_view kPaymentdateMissing = "paymentdate missing";
+inline constexpr std::string_view kPaymentdateNotDate = "paymentdate is not a date: ";
+inline constexpr std::string_view kRemitsubtypeNotNumeric = "Remitsubtype is not numeric: ";
+inline constexpr std::string_view kWageWithoutSubPayments = "wage payment without sub-payments: ";
+inline constexpr std::string_view kWageUstrdPrefix = "Lønnskjøring ";
 
 // ---- camt.055 writer ----
+inline constexpr std::string_view kCancelMessageWithoutPayment =
+    "no payment to cancel the message of";
 
 // ---- ISO 20022 readers ----
 

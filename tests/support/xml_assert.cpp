@@ -32,13 +32,19 @@ Doc Parse(const std::string& xml, std::string* messages) {
   return doc;
 }
 
+// "Name" or "Name[predicate]" steps; the predicate is passed to XPath as it is.
 std::string Query(const std::string& path) {
   std::string q;
   std::size_t start = 0;
   while (true) {
     std::size_t slash = path.find('/', start);
-    q += (start == 0 ? "//*[local-name()='" : "/*[local-name()='") +
-         path.substr(start, slash - start) + "']";
+    std::string step = path.substr(start, slash == std::string::npos ? slash : slash - start);
+    std::string predicate;
+    if (auto bracket = step.find('['); bracket != std::string::npos) {
+      predicate = step.substr(bracket);
+      step.resize(bracket);
+    }
+    q += (start == 0 ? "//*[local-name()='" : "/*[local-name()='") + step + "']" + predicate;
     if (slash == std::string::npos) break;
     start = slash + 1;
   }

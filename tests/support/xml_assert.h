@@ -9,7 +9,7 @@ namespace sorvalen::test {
 
 // The path "A/B/C" (local names, any namespace): A anywhere in the document, then child steps,
 // //*[local-name()='A']/*[local-name()='B']/... . Succeeds when the first match's text content
-// equals text.
+// equals text. A step may carry an XPath predicate: "PmtInf[2]", "InstdAmt[@Ccy='EUR']".
 ::testing::AssertionResult HasText(const std::string& xml, const std::string& path,
                                    const std::string& text);
 // Number of elements the same query selects (0 when the XML does not parse).

@@ -1,0 +1,249 @@
+// pain.001.001.03: document frame, group header and payment information blocks.
+#include <string>
+#include <unordered_map>
+
+#include "common/errors.h"
+#include "common/messages.h"
+#include "common/schema_validation.h"
+#include "iso20022/out/ciso20022.h"
+#include "iso20022/out/pain001_rules.h"
+
+namespace sorvalen {
+
+using namespace iso_out;
+
+namespace {
+
+constexpr const char* kPainNamespace = "urn:iso:std:iso:20022:tech:xsd:pain.001.001.03";
+
+// A keyed text table cell: row 1 names the columns; default when the column is missing or the
+// cell empty.
+std::string LookupTableValue(std::string_view key, std::size_t record, const TextTable& table,
+                             std::string_view fallback) {
+  std::size_t column = table.FindColumn(key);
+  std::string value = column ? table.GetCell(column, record) : std::string();
+  return value.empty() ? std::string(fallback) : value;
+}
+
+// The head of every block identifier: msgid cut at " ORGNO:", then at " orgno:".
+std::string IdentifierHead(const std::string& msgid) {
+  return CutAt(CutAt(msgid, " ORGNO:"), " orgno:");
+}
+
+}  // namespace
+
+std::optional<XmlTree> cISO20022::FormatData(Collection<Payment>& payments,
+                                             std::int16_t paymenttype) noexcept {
+  if (paymenttype != 1 && paymenttype != 2 && paymenttype != 3) return std::nullopt;
+  XmlTree doc;
+  try {
+    foreign_message_ = paymenttype == 2;
+    address_.Clear();
+    address_.LoadFromText(CompanyAddress);
+    doc.root().SetTag("Document");
+    doc.root().AddAttribute("xmlns:xs", "http://www.w3.org/2001/XMLSchema");
+    doc.root().AddAttribute("xmlns", kPainNamespace);
+    doc.root().AddChild("CstmrCdtTrfInitn").Attach(BuildGroupHeader(payments));
+  } catch (...) {
+    try {
+      m_error = std::string(msg::kFormatdataPrefix) + CurrentExceptionText() + "\r\n" + m_error;
+    } catch (...) {
+    }
+    return std::nullopt;
+  }
+  try {
+    return paymenttype == 1 ? BuildWageDocument(doc, payments)
+                            : BuildTransferDocument(doc, payments);
+  } catch (...) {
+    try {
+      m_error = CurrentExceptionText();
+    } catch (...) {
+    }
+    return std::nullopt;
+  }
+}
+
+std::optional<XmlTree> cISO20022::BuildTransferDocument(XmlTree& doc,
+                                                        const Collection<Payment>& payments) {
+  XmlElement& initn = doc.root().children().back();
+  for (const Payments& block : RegisterBatchKey(payments)) initn.Attach(BuildTransferBatch(block));
+  if (!ValidateDocument(doc)) return std::nullopt;
+  return std::move(doc);
+}
+
+std::optional<XmlTree> cISO20022::BuildWageDocument(XmlTree& doc,
+                                                    const Collection<Payment>& payments) {
+  XmlElement& initn = doc.root().children().back();
+  // Every sub-type is read before any block is built: one that is not numeric fails the whole
+  // message, whichever block it would go to.
+  Payments salary, other;
+  for (const Payment& p : payments)
+    (IsSalarySubtype(p.Remitsubtype) ? salary : other).push_back(&p);
+  initn.Attach(BuildWageBatch(salary, true));
+  initn.Attach(BuildWageBatch(other, false));
+  if (!ValidateDocument(doc)) return std::nullopt;
+  return std::move(doc);
+}
+
+bool cISO20022::ValidateDocument(const XmlTree& doc) {
+  cXML validator;
+  validator.SchemaDir = SchemaDir;
+  if (validator.Validate("", doc.ToXml(), std::string(msg::kSchemaFileName))) return true;
+  m_error = validator.m_error;
+  return false;
+}
+
+XmlElement cISO20022::BuildGroupHeader(const Collection<Payment>& payments) const {
+  XmlElement hdr("GrpHdr");
+  hdr.AddChild("MsgId", msgid);
+  hdr.AddChild("CreDtTm", CreationTime());
+  hdr.AddChild("NbOfTxs", std::to_string(payments.Count()));
+  hdr.Attach(BuildInitiatingParty());
+  return hdr;
+}
+
+XmlElement cISO20022::BuildInitiatingParty() const {
+  XmlElement pty("InitgPty");
+  pty.AddChild("Nm", Companyname);
+  XmlElement& org = pty.AddChild("Id").AddChild("OrgId");
+  {
+    XmlElement& othr = org.AddChild("Othr");
+    othr.AddChild("Id", IsBlank(InitgPtyId) ? OrgNumber : InitgPtyId);
+    othr.AddChild("SchmeNm").AddChild("Cd", "CUST");
+  }
+  if (!IsBlank(Division)) {
+    XmlElement& othr = org.AddChild("Othr");
+    othr.AddChild("Id", Division);
+    othr.AddChild("SchmeNm").AddChild("Cd", "BANK");
+  }
+  return pty;
+}
+
+// Groups the payments by (GiroPaidFrom, ISO date of paymentdate, CurrencyCode), compared
+// exactly; blocks in the order of each key's first occurrence, payments in collection order.
+std::vector<cISO20022::Payments> cISO20022::RegisterBatchKey(
+    const Collection<Payment>& payments) const {
+  std::vector<Payments> blocks;
+  std::unordered_map<std::string, std::size_t> row_of_key;
+  for (const Payment& p : payments) {
+    std::string key = p.GiroPaidFrom;
+    key.append(1, '\0').append(IsoDate(p.paymentdate)).append(1, '\0').append(p.CurrencyCode);
+    auto [it, added] = row_of_key.emplace(std::move(key), blocks.size());
+    if (added) blocks.emplace_back();
+    blocks[it->second].push_back(&p);
+  }
+  return blocks;
+}
+
+XmlElement cISO20022::BuildTransferBatch(const Payments& block) const {
+  const Payment& first = *block.front();
+  const std::string date = IsoDate(first.paymentdate);
+  XmlElement inf("PmtInf");
+  inf.AddChild("PmtInfId", BlockIdentifier(IdentifierHead(msgid), first.GiroPaidFrom, date,
+                                           first.CurrencyCode));
+  inf.AddChild("PmtMtd", "TRF");
+  inf.AddChild("BtchBookg", BatchBooking ? "true" : "false");
+  inf.AddChild("CtrlSum", AmountText(IsForeignPayment(first) ? ForeignBatchSum(block)
+                                                             : DomesticBatchSum(block)));
+  inf.AddChild("PmtTpInf").AddChild("InstrPrty", "NORM");
+  inf.AddChild("ReqdExctnDt", date);
+  inf.Attach(BuildDebtor());
+  inf.Attach(BuildDebtorAccount(first));
+  inf.Attach(BuildDebtorAgent(first));
+  for (const Payment* p : block) inf.Attach(BuildTransaction(*p));
+  return inf;
+}
+
+std::optional<XmlElement> cISO20022::BuildWageBatch(const Payments& block, bool salary) const {
+  if (block.empty()) return std::nullopt;
+  const Payment& first = *block.front();
+  const char* category = salary ? "SALA" : "SUPP";
+  XmlElement inf("PmtInf");
+  inf.AddChild("PmtInfId", BlockIdentifier(IdentifierHead(msgid), first.GiroPaidFrom,
+                                           PlainDateText(first.paymentdate), category));
+  inf.AddChild("PmtMtd", "TRF");
+  inf.AddChild("BtchBookg", "true");
+  inf.AddChild("PmtTpInf").AddChild("CtgyPurp").AddChild("Cd", category);
+  inf.AddChild("ReqdExctnDt", IsoDate(first.paymentdate));
+  inf.Attach(BuildDebtor());
+  inf.Attach(BuildDebtorAccount(first));
+  inf.Attach(BuildDebtorAgent(first));
+  for (const Payment* p : block) {
+    const Collection<Payment>* subs = p->SubPaymentsIfAny();
+    if (subs == nullptr || subs->empty())
+      throw RuntimeError(std::string(msg::kWageWithoutSubPayments) + p->Reference);
+    inf.Attach(subs->Item(1).KID.empty() ? BuildWageTransaction(*p) : BuildTransaction(*p));
+  }
+  return inf;
+}
+
+XmlElement cISO20022::BuildDebtor() const {
+  XmlElement dbtr("Dbtr");
+  dbtr.AddChild("Nm", Companyname);
+  {
+    XmlElement& adr = dbtr.AddChild("PstlAdr");
+    std::string street = LookupTableValue("adresse", 2, address_, "");
+    adr.AddChild("StrtNm", IsBlank(street) ? std::string("Adress missing") : street);
+    std::string postcode = LookupTableValue("postnr", 2, address_, "");
+    adr.AddChild("PstCd", IsBlank(postcode) ? std::string("0") : postcode);
+    adr.AddChild("TwnNm", LookupTableValue("poststed", 2, address_, ""));
+    std::string country = Upper(Trim(LookupTableValue("landkode", 2, address_, "NO")));
+    adr.AddChild("Ctry", country.empty() ? std::string("NO") : country);
+  }
+  XmlElement& org = dbtr.AddChild("Id").AddChild("OrgId");
+  {
+    XmlElement& othr = org.AddChild("Othr");
+    othr.AddChild("Id", IsBlank(DbtrId) ? OrgNumber : DbtrId);
+    othr.AddChild("SchmeNm").AddChild("Cd", IsBlank(Division) ? "BANK" : "CUST");
+  }
+  if (!IsBlank(Division)) {
+    XmlElement& othr = org.AddChild("Othr");
+    othr.AddChild("Id", Division);
+    othr.AddChild("SchmeNm").AddChild("Cd", "BANK");
+  }
+  return dbtr;
+}
+
+XmlElement cISO20022::BuildDebtorAccount(const Payment& first) const {
+  XmlElement acct("DbtrAcct");
+  XmlElement& othr = acct.AddChild("Id").AddChild("Othr");
+  othr.AddChild("Id", first.GiroPaidFrom);
+  othr.AddChild("SchmeNm").AddChild("Cd", "BBAN");
+  std::string currency = Trim(first.GiroPaidFromCurrency);
+  acct.AddChild("Ccy", currency.empty() ? std::string("NOK") : currency);
+  return acct;
+}
+
+XmlElement cISO20022::BuildDebtorAgent(const Payment& first) const {
+  XmlElement agt("DbtrAgt");
+  agt.AddChild("FinInstnId").AddChild("BIC", RemoveSpaces(first.GiroPaidFromBIC));
+  return agt;
+}
+
+bool cISO20022::IsForeignPayment(const Payment& payment) const {
+  if (foreign_message_) return true;
+  std::string code = Lower(Trim(payment.CurrencyCode));
+  return !code.empty() && code != "nok";
+}
+
+Currency cISO20022::ForeignAmount(const Payment& payment) {
+  const Collection<Payment>* subs = payment.SubPaymentsIfAny();
+  if (subs == nullptr || subs->empty()) return payment.CurrencyAmount;
+  Currency sum;
+  for (const Payment& sub : *subs) sum += sub.CurrencyAmount;
+  return sum;
+}
+
+Currency cISO20022::DomesticBatchSum(const Payments& block) {
+  Currency sum;
+  for (const Payment* p : block) sum += p->AmountDetails;
+  return sum;
+}
+
+Currency cISO20022::ForeignBatchSum(const Payments& block) {
+  Currency sum;
+  for (const Payment* p : block) sum += ForeignAmount(*p);
+  return sum;
+}
+
+}  // namespace sorvalen

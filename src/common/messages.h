@@ -165,6 +165,16 @@ inline constexpr std::string_view kCancelMessageWithoutPayment =
 // ---- ISO 20022 readers ----
 
 // ---- Totals and splitting ----
+inline constexpr std::string_view kFileSumPrefix = "GetFileSum: ";
+inline constexpr std::string_view kSplitFilePrefix = "SplitFile: ";
+inline constexpr std::string_view kSplitFileObjectPrefix = "SplitFileObject: ";
+inline constexpr std::string_view kSplitNoInputFile =
+    "the input has no file name, so there is no folder for the parts";
+inline constexpr std::string_view kSplitNoFreeName =
+    "no free name for a part after 1000 taken names; no part for account ";
+inline constexpr std::string_view kSplitCannotCreate = "Cannot create ";
+inline constexpr std::string_view kSplitCannotWrite = "Cannot write ";
+inline constexpr std::string_view kSplitCannotRender = "Cannot build the part for account ";
 
 // ---- Command ----
 

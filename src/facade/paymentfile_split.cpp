@@ -1,0 +1,403 @@
+// Totals per account and splitting a received file into one part per account.
+//
+// Parts are placed beside the input file, named by InsertFileNameSuffix with "_" + the account
+// (made safe for a file name) and, when that name is taken, a counter. A part file is created
+// exclusively, so an existing file is never overwritten; after 1000 taken names the account gets
+// no part and m_error says why. Flat parts keep the input's bytes (ISO-8859-1 in and out) with
+// CR LF line ends; control totals of the input are copied, not recomputed.
+#include <fcntl.h>
+#include <libxml/tree.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/file.h"
+#include "common/fixed_width.h"
+#include "common/messages.h"
+#include "common/subroutines.h"
+#include "common/xml_query.h"
+#include "platform/codec.h"
+#include "platform/fault_hook.h"
+#include "platform/xml_dom.h"
+#include "platform/xml_tree.h"
+#include "sorvalen/paymentfile.h"
+#include "telepay/ctelepay.h"
+
+namespace sorvalen {
+namespace {
+
+enum class SplitMode { kFiles = 1, kObjects = 2 };
+
+constexpr int kMaxCounter = 1000;
+constexpr std::size_t kMaxAccountNameLength = 64;
+constexpr int kTelepayLineLength = 80;
+
+std::string S(std::string_view v) { return std::string(v); }
+
+// Where a split reports: the facade's m_error, each text after the operation's prefix.
+struct SplitErrors {
+  std::string& m_error;
+  std::string_view prefix;
+  void Set(const std::string& text) const { m_error = S(prefix) + text; }
+};
+
+// An account text as it may appear in a file name: every character (code point) other than an
+// ASCII letter, digit, "-" or "_" becomes "_", and at most 64 characters are kept. Matching
+// accounts always uses the original text.
+std::string AccountForFileName(std::string_view account) {
+  std::string out;
+  for (std::size_t i = 0; i < account.size() && out.size() < kMaxAccountNameLength;) {
+    const auto c = static_cast<unsigned char>(account[i]);
+    std::size_t length = 1;
+    if (c >= 0x80) {
+      while (i + length < account.size() &&
+             (static_cast<unsigned char>(account[i + length]) & 0xC0) == 0x80) {
+        ++length;
+      }
+    }
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_';
+    out += keep ? static_cast<char>(c) : '_';
+    i += length;
+  }
+  return out;
+}
+
+// Writes bytes to a file that must not exist yet (O_EXCL). kTaken when the name exists (also
+// when another writer took it since it was found free); kFailed with error set when the file
+// cannot be created or written (a partial file is removed). Fault hook names: "split.create",
+// "split.write".
+enum class CreateResult { kCreated, kTaken, kFailed };
+CreateResult CreateNewFile(const std::string& path, std::string_view bytes, std::string& error) {
+  if (fault::ShouldFail("split.create")) {
+    error = S(msg::kSplitCannotCreate) + path + ": " + std::strerror(EACCES);
+    return CreateResult::kFailed;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return CreateResult::kTaken;
+    error = S(msg::kSplitCannotCreate) + path + ": " + std::strerror(errno);
+    return CreateResult::kFailed;
+  }
+  int err = 0;
+  for (std::size_t done = 0; done < bytes.size() && err == 0;) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (err == 0 && fault::ShouldFail("split.write")) err = ENOSPC;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(path.c_str());
+    error = S(msg::kSplitCannotWrite) + path + ": " + std::strerror(err);
+    return CreateResult::kFailed;
+  }
+  return CreateResult::kCreated;
+}
+
+// Chooses target names and creates the part files of one split.
+class PartWriter {
+ public:
+  PartWriter(std::string input, SplitMode mode, const SplitErrors& errors)
+      : input_(std::move(input)), mode_(mode), errors_(errors) {}
+
+  // The name of the part for account g, with the file created holding bytes (in-memory mode:
+  // only reserved within this split). Nothing when no name is free or the file cannot be
+  // written; error then says why.
+  std::optional<std::string> Place(const std::string& g, std::string_view bytes) {
+    std::string candidate = InsertFileNameSuffix(input_, "_" + AccountForFileName(g), false);
+    for (int k = 0; k <= kMaxCounter; ++k) {
+      if (k > 0) candidate = InsertFileNameSuffix(candidate, "_" + std::to_string(k), true);
+      if (used_.count(candidate) || cFile::FileExist(candidate)) continue;
+      if (mode_ == SplitMode::kFiles) {
+        std::string error;
+        const CreateResult created = CreateNewFile(candidate, bytes, error);
+        if (created == CreateResult::kTaken) continue;
+        if (created == CreateResult::kFailed) {
+          errors_.Set(error);
+          return std::nullopt;
+        }
+      }
+      used_.insert(candidate);
+      return candidate;
+    }
+    errors_.Set(S(msg::kSplitNoFreeName) + g);
+    return std::nullopt;
+  }
+
+ private:
+  std::string input_;
+  SplitMode mode_;
+  const SplitErrors& errors_;
+  std::set<std::string> used_;
+};
+
+// The lines of a flat input file, decoded as ISO-8859-1; nothing (error set) when it cannot be
+// opened.
+std::optional<std::vector<std::string>> ReadLines(const std::string& filename,
+                                                  const SplitErrors& errors) {
+  cFile in;
+  in.encoding = Encoding::kIso8859_1;
+  if (!in.OpenFile(filename, false, false)) {
+    errors.Set(in.m_error);
+    return std::nullopt;
+  }
+  std::vector<std::string> lines;
+  while (!in.IsEof()) lines.push_back(in.ReadLine());
+  in.Closefile();
+  return lines;
+}
+
+std::string FlatBytes(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += EncodeText(line, Encoding::kIso8859_1) + "\r\n";
+  return out;
+}
+
+Paymentfile PartFromFile(const std::string& name) {
+  Paymentfile part;
+  part.Setfilename(name);
+  return part;
+}
+
+// Telepay receipt: per account, every batch holding a transfer from it, with its BETFOR00, the
+// matching transfers and the records that follow each, and its BETFOR99 (once).
+void SplitTelepay(const std::vector<std::string>& lines, const Collection<std::string>& giros,
+                  PartWriter& writer, Collection<Paymentfile>& result) {
+  for (const std::string& g : giros) {
+    cTelepay reader;
+    std::vector<std::string> output, betfor00, batch;
+    bool transfer_mark = false, batch_mark = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (SubField(lines[i], 1, 4, true) != "AH20") continue;
+      // A record is this line and the next three, each cut or padded to 80 characters so that
+      // a short line does not shift the fields after it. Missing lines at the end count as
+      // blank.
+      std::vector<std::string> four;
+      std::string record;
+      for (std::size_t j = i; j < i + 4; ++j) {
+        const std::string line = j < lines.size() ? lines[j] : std::string();
+        if (j < lines.size()) four.push_back(line);
+        record += PadField(line, kTelepayLineLength, Align::Left, ' ');
+      }
+      i += 3;
+      const std::string type_text = SubField(record, 47, 2, true);
+      int type = -1;
+      if (!type_text.empty() && type_text.find_first_not_of("0123456789") == std::string::npos) {
+        type = std::stoi(type_text);
+      }
+      Payment payment;
+      if (type >= 0) reader.InterpretBetfor(static_cast<std::int16_t>(type), record, payment);
+
+      if (type == 0) {
+        betfor00 = four;
+        batch.clear();
+        transfer_mark = batch_mark = false;
+        continue;
+      }
+      if (type == 1 || type == 21) {
+        transfer_mark = payment.GiroPaidFrom == g;
+        if (transfer_mark) batch_mark = true;
+      }
+      if (transfer_mark || (type == 99 && batch_mark)) {
+        batch.insert(batch.end(), four.begin(), four.end());
+      }
+      if (type == 99 && batch_mark) {
+        output.insert(output.end(), betfor00.begin(), betfor00.end());
+        output.insert(output.end(), batch.begin(), batch.end());
+        batch.clear();
+        transfer_mark = batch_mark = false;
+      }
+    }
+    if (auto name = writer.Place(g, FlatBytes(output))) result.Add(PartFromFile(*name), *name);
+  }
+}
+
+// BBS receipt from the clearing house: shipment start and end always, each assignment (from a
+// start record "NY..20" to the next) only for its own account.
+void SplitBbs(const std::vector<std::string>& lines, const Collection<std::string>& giros,
+              PartWriter& writer, Collection<Paymentfile>& result) {
+  for (const std::string& g : giros) {
+    std::vector<std::string> output;
+    std::string current;
+    for (const std::string& line : lines) {
+      const std::string head = SubField(line, 1, 8, false);
+      if (head == "NY000010" || head == "NY000089") {
+        output.push_back(line);
+        continue;
+      }
+      // Any assignment start (OCR, AvtaleGiro and direct remittance alike), as the reader has it.
+      if (SubField(line, 1, 2, false) == "NY" && SubField(line, 7, 2, false) == "20") {
+        current = SubField(line, 25, 11, true);
+      }
+      if (current == g) output.push_back(line);
+    }
+    if (auto name = writer.Place(g, FlatBytes(output))) result.Add(PartFromFile(*name), *name);
+  }
+}
+
+// The camt.054 source: the text of fileBD (UTF-8), else of fileSB, else the named file.
+DomDocument LoadCamtSource(Paymentfile& file) {
+  DomDocument dom;
+  if (auto bd = file.fileBD(); bd && dom.LoadXml(bd->bytes())) return dom;
+  if (auto sb = file.fileSB(); sb && dom.LoadXml(sb->GetAsString())) return dom;
+  if (!file.filename().empty() && dom.Load(file.filename())) return dom;
+  return DomDocument();
+}
+
+// A deep copy of node appended to parent (of another document), with the namespaces declared
+// above parent reused instead of declared again on the copy.
+bool AppendCopy(xmlNode* parent, xmlNode* node) {
+  xmlNode* copy = nullptr;
+  if (xmlDOMWrapCloneNode(nullptr, node->doc, node, &copy, parent->doc, parent, 1, 0) != 0 ||
+      copy == nullptr) {
+    return AppendChild(parent, node) != nullptr;
+  }
+  if (xmlAddChild(parent, copy) == nullptr) {
+    xmlFreeNode(copy);
+    return false;
+  }
+  return true;
+}
+
+bool AccountMatches(const xmlNode* notification, const std::string& g) {
+  if (GetPathText(notification, "Acct/Id/Othr/Id") == g) return true;
+  if (g.size() <= 1) return false;
+  const std::string iban = GetPathText(notification, "Acct/Id/IBAN");
+  return iban.size() >= g.size() && iban.compare(iban.size() - g.size(), g.size(), g) == 0;
+}
+
+// The part document for account g: the source's group header and its notifications for g,
+// under a root in the namespace of the source's root element. Its text is the element tree's
+// rendering (one declaration); nothing when it cannot be rendered.
+std::optional<std::string> CamtPart(const DomDocument& source, const std::string& g) {
+  const xmlNode* source_root = source.DocumentElement();
+  DomDocument part;
+  part.CreateEmpty();
+  xmlNode* root = part.CreateElement("Document");
+  part.SetDocumentElement(root);
+  if (source_root != nullptr && source_root->ns != nullptr && source_root->ns->href != nullptr) {
+    SetAttribute(root, "xmlns", reinterpret_cast<const char*>(source_root->ns->href));
+  }
+  xmlNode* notification_root = part.CreateElement("BkToCstmrDbtCdtNtfctn");
+  if (AppendChild(root, notification_root) == nullptr) return std::nullopt;
+  xmlSetNs(notification_root, root->ns);
+
+  const xmlNode* doc = source.AsNode();
+  if (xmlNode* header = SelectPathNode(doc, "Document/BkToCstmrDbtCdtNtfctn/GrpHdr")) {
+    if (!AppendCopy(notification_root, header)) return std::nullopt;
+  }
+  for (xmlNode* notification : SelectPathNodes(doc, "Document/BkToCstmrDbtCdtNtfctn/Ntfctn")) {
+    if (AccountMatches(notification, g) && !AppendCopy(notification_root, notification)) {
+      return std::nullopt;
+    }
+  }
+  std::optional<XmlTree> tree = XmlTree::LoadXml(part.ToXml());
+  if (!tree) return std::nullopt;
+  return tree->ToXml();
+}
+
+// camt.054 debit notification. Files mode writes each part; objects mode keeps it in memory as
+// the part's fileBD and fileSB, under a name that is free but not created.
+void SplitCamt(Paymentfile& file, const Collection<std::string>& giros, SplitMode mode,
+               PartWriter& writer, Collection<Paymentfile>& result, const SplitErrors& errors) {
+  const DomDocument source = LoadCamtSource(file);
+  if (!source.IsLoaded()) return;
+  for (const std::string& g : giros) {
+    std::optional<std::string> text = CamtPart(source, g);
+    if (!text) {
+      errors.Set(S(msg::kSplitCannotRender) + g);
+      continue;
+    }
+    std::optional<std::string> name = writer.Place(g, *text);
+    if (!name) continue;
+    Paymentfile part = PartFromFile(*name);
+    if (mode == SplitMode::kObjects) {
+      part.SetfileBD(std::make_shared<BinaryBuffer>(*text));
+      part.SetfileSB(std::make_shared<StringBuffer>(std::move(*text)));
+    }
+    result.Add(std::move(part), *name);
+  }
+}
+
+}  // namespace
+
+Currency Paymentfile::GetFileSum(const std::string& GiroFilter, bool GetInCurrency) noexcept {
+  return Guarded(m_error, msg::kFileSumPrefix, [&] {
+    Currency sum;
+    const Collection<Payment>* list = payments();
+    if (list == nullptr) return sum;
+    // A credit notification lists incoming payments even where a reader leaves IsPaymentIn
+    // clear.
+    const bool all_incoming = IsISO20022() && IsOcr();
+    for (const Payment& p : *list) {
+      if (p.IsPaymentIn || all_incoming) {
+        if (GiroFilter.empty() || GiroFilter == p.Giro) {
+          sum += GetInCurrency ? p.CurrencyAmount : p.Amount;
+        }
+      } else if (GiroFilter.empty() || GiroFilter == p.GiroPaidFrom) {
+        sum += GetInCurrency ? p.CurrencyAmount : p.Amount + p.ProvisionAmount();
+      }
+    }
+    return sum;
+  });
+}
+
+namespace {
+
+Collection<Paymentfile> SplitByAccount(Paymentfile& file, SplitMode mode,
+                                       const SplitErrors& errors) {
+  Collection<Paymentfile> result;
+  const Collection<std::string>* giros = file.ListOfPaymentGiros();
+  if (giros == nullptr || giros->empty()) return result;
+  const bool telepay = file.IsTelepay() && file.IsReceipt();
+  const bool bbs = !telepay && file.IsBBS() && file.IsReceipt();
+  const bool camt = !telepay && !bbs && file.IsISO20022() && file.IsReceipt();
+  if (!telepay && !bbs && !camt) return result;
+  const bool writes_files = telepay || bbs || mode == SplitMode::kFiles;
+  if (writes_files && file.filename().empty()) {
+    // Without an input file there is no folder to place the parts in.
+    errors.Set(S(msg::kSplitNoInputFile));
+    return result;
+  }
+  PartWriter writer(file.filename(), writes_files ? SplitMode::kFiles : SplitMode::kObjects,
+                    errors);
+  if (camt) {
+    SplitCamt(file, *giros, mode, writer, result, errors);
+    return result;
+  }
+  std::optional<std::vector<std::string>> lines = ReadLines(file.filename(), errors);
+  if (!lines) return result;
+  if (telepay) {
+    SplitTelepay(*lines, *giros, writer, result);
+  } else {
+    SplitBbs(*lines, *giros, writer, result);
+  }
+  return result;
+}
+
+}  // namespace
+
+Collection<Paymentfile> Paymentfile::SplitFile(const std::string& /*DestinationPath*/) noexcept {
+  return Guarded(m_error, msg::kSplitFilePrefix, [&] {
+    return SplitByAccount(*this, SplitMode::kFiles, {m_error, msg::kSplitFilePrefix});
+  });
+}
+
+Collection<Paymentfile> Paymentfile::SplitFileObject() noexcept {
+  return Guarded(m_error, msg::kSplitFileObjectPrefix, [&] {
+    return SplitByAccount(*this, SplitMode::kObjects, {m_error, msg::kSplitFileObjectPrefix});
+  });
+}
+
+}  // namespace sorvalen

@@ -1,0 +1,463 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fault_hook.h"
+#include "sorvalen/paymentfile.h"
+#include "support/paths.h"
+
+namespace sorvalen {
+namespace {
+
+namespace fs = std::filesystem;
+
+Currency C(const char* s) { return *Currency::Parse(s); }
+
+// ---- Generated Telepay receipts ----
+
+// A 320-character return record: the application header "AH202" (40 characters), "BETFOR" and
+// the two-digit type in 41-48, and the given fields at their 1-based positions.
+std::string Record(int type, std::initializer_list<std::pair<int, std::string>> fields) {
+  std::string r =
+      "AH202" + std::string(35, ' ') + "BETFOR" + (type < 10 ? "0" : "") + std::to_string(type);
+  r.resize(320, ' ');
+  for (const auto& [pos, text] : fields) r.replace(pos - 1, text.size(), text);
+  return r;
+}
+
+std::string Lines(const std::string& record) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += record.substr(i * 80, 80) + "\r\n";
+  return out;
+}
+
+std::string Betfor00() { return Lines(Record(0, {{49, "987654321"}})); }
+std::string Betfor99() { return Lines(Record(99, {{49, "987654321"}})); }
+std::string Betfor21(const std::string& from, const std::string& name, const std::string& ore) {
+  return Lines(Record(21, {{49, "987654321"},
+                           {60, from},
+                           {118, "11112233334"},
+                           {129, name},
+                           {269, std::string(15 - ore.size(), '0') + ore},
+                           {289, "000000"}}));
+}
+std::string Betfor23(const std::string& kid) { return Lines(Record(23, {{201, kid}})); }
+std::string Betfor22(const std::string& name) { return Lines(Record(22, {{92, name}})); }
+// A foreign transfer: NOK amount, currency amount and charges in hundredths.
+std::string Betfor01(const std::string& from, const std::string& ore,
+                     const std::string& currency_ore, const std::string& charges_ore) {
+  return Lines(Record(1, {{49, "987654321"},
+                          {60, from},
+                          {81, "240315"},
+                          {87, "FOREIGN-1"},
+                          {120, "EUR"},
+                          {215, std::string(16 - ore.size(), '0') + ore},
+                          {231, std::string(16 - currency_ore.size(), '0') + currency_ore},
+                          {272, std::string(9 - charges_ore.size(), '0') + charges_ore}}));
+}
+
+constexpr const char* kA = "12345678903";
+constexpr const char* kB = "98765432109";
+
+// Three batches: A and B in the first, B (foreign) and A in the second, only A in the third.
+std::string TelepayReceipt() {
+  return Betfor00() + Betfor21(kA, "Alfa", "10000") + Betfor23("1234") +
+         Betfor21(kB, "Beta", "20000") + Betfor23("5678") + Betfor99() +  //
+         Betfor00() + Betfor01(kB, "100000", "10000", "2500") + Betfor21(kA, "Gamma", "5000") +
+         Betfor22("Delta") + Betfor99() +  //
+         Betfor00() + Betfor21(kA, "Epsilon", "700") + Betfor99();
+}
+
+// ---- Helpers ----
+
+// An 80-character BBS record: the given fields at their 1-based positions, zeros elsewhere.
+std::string BbsLine(std::initializer_list<std::pair<int, std::string>> fields) {
+  std::string line(80, '0');
+  for (const auto& [pos, text] : fields) line.replace(pos - 1, text.size(), text);
+  return line + "\r\n";
+}
+
+// One line per payment: accounts, name, amounts and sub-payment count; sorted, so that the
+// payments of all parts can be compared with those of the whole file.
+std::vector<std::string> Summaries(Paymentfile& pf) {
+  std::vector<std::string> out;
+  if (Collection<Payment>* list = pf.payments()) {
+    for (Payment& p : *list) {
+      out.push_back(p.GiroPaidFrom + "|" + p.Giro + "|" + p.Name + "|" + p.KID + "|" +
+                    p.Amount.ToString() + "|" + p.CurrencyAmount.ToString() + "|" +
+                    std::to_string(p.SubPayments().Count()));
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> Summaries(const std::string& path) {
+  Paymentfile pf;
+  pf.Setfilename(path);
+  return Summaries(pf);
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The parts' file names, in order, each checked to be the key of its part.
+std::vector<std::string> Keys(Collection<Paymentfile>& parts) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 1; i <= parts.Count(); ++i) {
+    const std::string& name = parts.Item(i).filename();
+    EXPECT_EQ(parts.Find(name), &parts.Item(i)) << name;
+    keys.push_back(name);
+  }
+  return keys;
+}
+
+// The payments of every part together equal those of the whole file; each part's key is its
+// file name.
+void ExpectPartsCoverWhole(const std::string& whole, Collection<Paymentfile>& parts) {
+  std::vector<std::string> together;
+  for (std::size_t i = 1; i <= parts.Count(); ++i) {
+    Paymentfile& part = parts.Item(i);
+    EXPECT_EQ(parts.Find(part.filename()), &part);
+    auto some = Summaries(part);
+    EXPECT_FALSE(some.empty()) << part.filename();
+    together.insert(together.end(), some.begin(), some.end());
+  }
+  std::sort(together.begin(), together.end());
+  EXPECT_EQ(together, Summaries(whole));
+}
+
+class SplitTest : public ::testing::Test {
+ protected:
+  void TearDown() override { fault::Reset(); }
+  std::string Dir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return test::TempDir(name);
+  }
+};
+
+// ---- GetFileSum ----
+
+TEST_F(SplitTest, FileSumOfOutgoingPaymentsAddsChargesFiltersOnPaidFromAccount) {
+  const std::string path = Dir() + "/receipt.txt";
+  test::WriteFileBytes(path, TelepayReceipt());
+  Paymentfile pf;
+  pf.Setfilename(path);
+  EXPECT_EQ(pf.GetFileSum(), C("1382"));  // 100 + 200 + (1000 + 25) + 50 + 7
+  EXPECT_EQ(pf.GetFileSum(kA), C("157"));
+  EXPECT_EQ(pf.GetFileSum(kB), C("1225"));
+  EXPECT_EQ(pf.GetFileSum(kB, true), C("100"));     // currency amount, no charges
+  EXPECT_EQ(pf.GetFileSum("11112233334"), C("0"));  // a creditor account is no filter match
+  EXPECT_EQ(pf.m_error, "");
+}
+
+TEST_F(SplitTest, FileSumOfIncomingPaymentsFiltersOnCreditAccount) {
+  SORVALEN_REQUIRE_SAMPLES();
+  Paymentfile pf;
+  pf.Setfilename(test::SamplesDir() + "/ocr/netsgiro-ocr_giro_transactions.txt");
+  ASSERT_TRUE(pf.IsOcr());
+  const Currency all = pf.GetFileSum();
+  EXPECT_GT(all, C("0"));
+  EXPECT_EQ(pf.GetFileSum("99991042764"), all);  // the assignment account is each Giro
+  EXPECT_EQ(pf.GetFileSum("00000000000"), C("0"));
+}
+
+TEST_F(SplitTest, FileSumWithoutPaymentsIsZero) {
+  const std::string path = Dir() + "/x.txt";
+  test::WriteFileBytes(path, "nothing known\r\n");
+  Paymentfile pf;
+  pf.Setfilename(path);
+  EXPECT_EQ(pf.GetFileSum(), C("0"));
+  EXPECT_EQ(pf.m_error, "");
+}
+
+// ---- Telepay receipt ----
+
+TEST_F(SplitTest, TelepayReceiptGivesOnePartPerAccountWithItsBatchesOnly) {
+  const std::string dir = Dir();
+  const std::string path = dir + "/receipt.txt";
+  test::WriteFileBytes(path, TelepayReceipt());
+  Paymentfile pf;
+  pf.Setfilename(path);
+  Collection<Paymentfile> parts = pf.SplitFile("/somewhere/else");
+  EXPECT_EQ(pf.m_error, "");
+  ASSERT_EQ(parts.Count(), 2u);
+  EXPECT_EQ(Keys(parts), (std::vector<std::string>{dir + "/receipt_" + kA + ".txt",
+                                                   dir + "/receipt_" + kB + ".txt"}));
+  EXPECT_EQ(test::ReadFileBytes(dir + "/receipt_" + std::string(kA) + ".txt"),
+            Betfor00() + Betfor21(kA, "Alfa", "10000") + Betfor23("1234") + Betfor99() +  //
+                Betfor00() + Betfor21(kA, "Gamma", "5000") + Betfor22("Delta") + Betfor99() +
+                Betfor00() + Betfor21(kA, "Epsilon", "700") + Betfor99());
+  // BETFOR99 once per batch; the batch of A alone is left out.
+  EXPECT_EQ(test::ReadFileBytes(dir + "/receipt_" + std::string(kB) + ".txt"),
+            Betfor00() + Betfor21(kB, "Beta", "20000") + Betfor23("5678") + Betfor99() +
+                Betfor00() + Betfor01(kB, "100000", "10000", "2500") + Betfor99());
+  ExpectPartsCoverWhole(path, parts);
+  EXPECT_FALSE(fs::exists("/somewhere/else"));
+}
+
+TEST_F(SplitTest, TelepayShortLinesAndMissingLastLinesDoNotShiftOrCrash) {
+  const std::string dir = Dir();
+  const std::string path = dir + "/short.txt";
+  // Trailing blanks cut from every line (as some transfers do); the last record lacks its last
+  // two lines and a half.
+  std::string text;
+  const std::string full = Betfor00() + Betfor21(kA, "Alfa", "10000") + Betfor99();
+  std::size_t at = 0;
+  while (at < full.size()) {
+    std::size_t end = full.find("\r\n", at);
+    std::string line = full.substr(at, end - at);
+    const std::size_t last = line.find_last_not_of(' ');
+    line.erase(last == std::string::npos ? 1 : last + 1);  // an empty line would end the file
+    text += line + "\r\n";
+    at = end + 2;
+  }
+  text += Lines(Record(21, {{60, kB}})).substr(0, 164);
+  test::WriteFileBytes(path, text);
+  Paymentfile pf;
+  pf.Setfilename(path);
+  Collection<Paymentfile> parts = pf.SplitFile();
+  ASSERT_GE(parts.Count(), 1u);
+  EXPECT_EQ(Keys(parts)[0], dir + "/short_" + kA + ".txt");
+  const std::string part = test::ReadFileBytes(Keys(parts)[0]);
+  EXPECT_NE(part.find("Alfa"), std::string::npos);
+  EXPECT_EQ(std::count(part.begin(), part.end(), '\n'), 12);
+}
+
+// ---- BBS receipt (OCR from the clearing house) ----
+
+// The real OCR shipment with its assignment repeated under a second account.
+std::string TwoAssignmentOcr(const std::string& ocr, const std::string& second_account) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < ocr.size();) {
+    std::size_t end = ocr.find('\n', at);
+    if (end == std::string::npos) end = ocr.size();
+    std::string line = ocr.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    at = end + 1;
+  }
+  std::string out = lines.front() + "\r\n";
+  std::string assignment;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) assignment += lines[i] + "\r\n";
+  std::string second = assignment;
+  second.replace(24, 11, second_account);  // positions 25-35 of the assignment start
+  return out + assignment + second + lines.back() + "\r\n";
+}
+
+TEST_F(SplitTest, OcrReceiptSplitsByAssignmentAccount) {
+  SORVALEN_REQUIRE_SAMPLES();
+  const std::string dir = Dir();
+  const std::string path = dir + "/ocr.txt";
+  const std::string sample =
+      test::ReadFileBytes(test::SamplesDir() + "/ocr/netsgiro-ocr_giro_transactions.txt");
+  test::WriteFileBytes(path, TwoAssignmentOcr(sample, "12345678903"));
+  Paymentfile pf;
+  pf.Setfilename(path);
+  ASSERT_TRUE(pf.IsBBS() && pf.IsReceipt());
+  Collection<Paymentfile> parts = pf.SplitFileObject();  // flat parts are files either way
+  EXPECT_EQ(pf.m_error, "");
+  ASSERT_EQ(parts.Count(), 2u);
+  EXPECT_EQ(Keys(parts),
+            (std::vector<std::string>{dir + "/ocr_99991042764.txt", dir + "/ocr_12345678903.txt"}));
+  for (std::size_t i = 1; i <= 2; ++i) {
+    const std::string text = test::ReadFileBytes(Keys(parts)[i - 1]);
+    EXPECT_EQ(text.rfind("NY000010", 0), 0u);
+    EXPECT_NE(text.find("NY000089"), std::string::npos);
+    EXPECT_EQ(parts.Item(i).payments()->Count(), 20u);
+  }
+  ExpectPartsCoverWhole(path, parts);
+}
+
+TEST_F(SplitTest, RealOcrSampleGivesOnePartWithEveryPayment) {
+  SORVALEN_REQUIRE_SAMPLES();
+  const std::string dir = Dir();
+  fs::copy_file(test::SamplesDir() + "/ocr/javanetsgiro-ocr3.txt", dir + "/ocr3.txt");
+  Paymentfile pf;
+  pf.Setfilename(dir + "/ocr3.txt");
+  Collection<Paymentfile> parts = pf.SplitFile();
+  ASSERT_EQ(parts.Count(), 1u);
+  ExpectPartsCoverWhole(dir + "/ocr3.txt", parts);
+}
+
+// ---- Names ----
+
+TEST_F(SplitTest, TakenNameGetsCounterAndPartsStayInTheInputFolder) {
+  SORVALEN_REQUIRE_SAMPLES();
+  // A dot in the folder name is no extension dot.
+  const std::string dir = Dir() + "/in.box";
+  fs::create_directories(dir);
+  fs::copy_file(test::SamplesDir() + "/ocr/javanetsgiro-ocr3.txt", dir + "/report.txt");
+  test::WriteFileBytes(dir + "/report_99991111111.txt", "taken");
+  Paymentfile pf;
+  pf.Setfilename(dir + "/report.txt");
+  Collection<Paymentfile> parts = pf.SplitFile();
+  ASSERT_EQ(parts.Count(), 1u);
+  EXPECT_EQ(Keys(parts)[0], dir + "/report_999911111_1.txt");
+  EXPECT_EQ(test::ReadFileBytes(dir + "/report_99991111111.txt"), "taken");
+  Collection<Paymentfile> again = pf.SplitFile();
+  ASSERT_EQ(again.Count(), 1u);
+  EXPECT_EQ(Keys(again)[0], dir + "/report_999911111_2.txt");
+}
+
+// A short file name: the counter cut would reach into the folder from the 100th taken name if
+// it worked on the whole path. After 1001 names for the account, the next split gives no part
+// and says why; nothing is overwritten and nothing lands outside the folder.
+TEST_F(SplitTest, AfterThousandTakenNamesNoPartAndNothingOverwritten) {
+  SORVALEN_REQUIRE_SAMPLES();
+  const std::string root = Dir();
+  const std::string dir = root + "/d";
+  fs::create_directories(dir);
+  fs::copy_file(test::SamplesDir() + "/ocr/javanetsgiro-ocr3.txt", dir + "/r");
+  Paymentfile pf;
+  pf.Setfilename(dir + "/r");
+  for (int i = 0; i < 1001; ++i) {
+    ASSERT_EQ(pf.SplitFile().Count(), 1u) << i << " " << pf.m_error;
+  }
+  EXPECT_EQ(FilesIn(dir).size(), 1002u);
+  Collection<Paymentfile> none = pf.SplitFile();
+  EXPECT_EQ(none.Count(), 0u);
+  EXPECT_EQ(pf.m_error,
+            "SplitFile: no free name for a part after 1000 taken names; no part for account "
+            "99991111111");
+  EXPECT_EQ(FilesIn(dir).size(), 1002u);
+  EXPECT_EQ(FilesIn(root), std::vector<std::string>{"d"});
+}
+
+// Account texts from the file that would name a path elsewhere become harmless names; matching
+// still uses the original texts.
+TEST_F(SplitTest, HostileAccountTextsNeverPlaceAFileOutsideTheInputFolder) {
+  const std::string root = Dir();
+  const std::string dir = root + "/in";
+  fs::create_directories(dir);
+  const std::string accounts[] = {"../../x", "a/b c", "..", std::string("x\0y", 3), "/etc"};
+  std::string text = BbsLine({{1, "NY000010"}, {9, "00008080"}, {17, "0000001"}});
+  int number = 0;
+  for (const std::string& account : accounts) {
+    text += BbsLine(
+        {{1, "NY090020"}, {9, "001008566"}, {25, account + std::string(11 - account.size(), ' ')}});
+    const std::string txn = "000000" + std::to_string(++number);
+    text += BbsLine({{1, "NY091030"},
+                     {9, txn},
+                     {16, "150324"},
+                     {33, "00000000000010000"},
+                     {50, "                   123455"}});
+    text += BbsLine({{1, "NY091031"}, {9, txn}, {48, "11112233334"}});
+    text += BbsLine({{1, "NY090088"}});
+  }
+  text += BbsLine({{1, "NY000089"}});
+  test::WriteFileBytes(dir + "/f.txt", text);
+  Paymentfile pf;
+  pf.Setfilename(dir + "/f.txt");
+  ASSERT_NE(pf.ListOfPaymentGiros(), nullptr);
+  ASSERT_EQ(pf.ListOfPaymentGiros()->Count(), 5u);
+  Collection<Paymentfile> parts = pf.SplitFile();
+  EXPECT_EQ(pf.m_error, "");
+  EXPECT_EQ(Keys(parts),
+            (std::vector<std::string>{dir + "/f_______x.txt", dir + "/f_a_b_c.txt",
+                                      dir + "/f___.txt", dir + "/f_x_y.txt", dir + "/f__etc.txt"}));
+  EXPECT_EQ(FilesIn(root), std::vector<std::string>{"in"});
+  EXPECT_EQ(FilesIn(dir).size(), 6u);
+  // Each part holds its own assignment: shipment start, 4 assignment lines, shipment end.
+  for (std::size_t i = 1; i <= parts.Count(); ++i) {
+    const std::string part = test::ReadFileBytes(Keys(parts)[i - 1]);
+    EXPECT_EQ(std::count(part.begin(), part.end(), '\n'), 6) << Keys(parts)[i - 1];
+    const std::string account = (accounts[i - 1] + std::string(11, ' ')).substr(0, 11);
+    EXPECT_NE(part.find("0" + account), std::string::npos) << Keys(parts)[i - 1];
+  }
+}
+
+// Each non-ASCII letter of an account becomes one "_" (a character, not a byte, of the name);
+// the part keeps the input's bytes.
+TEST_F(SplitTest, NonAsciiAccountLettersBecomeOneUnderscoreEach) {
+  const std::string dir = Dir();
+  const std::string latin1_account =
+      "\xC6\xD8\xC5"
+      "12345678";  // ÆØÅ in ISO-8859-1
+  const std::string text =
+      Betfor00() +
+      Lines(Record(
+          21,
+          {{49, "987654321"}, {60, latin1_account}, {269, "000000000000100"}, {289, "000000"}})) +
+      Betfor99();
+  test::WriteFileBytes(dir + "/t.txt", text);
+  Paymentfile pf;
+  pf.Setfilename(dir + "/t.txt");
+  Collection<Paymentfile> parts = pf.SplitFile();
+  ASSERT_EQ(parts.Count(), 1u);
+  EXPECT_EQ(Keys(parts)[0], dir + "/t____12345678.txt");
+  EXPECT_EQ(test::ReadFileBytes(Keys(parts)[0]), text);
+}
+
+// ---- Failures ----
+
+TEST_F(SplitTest, NoKnownKindOrNoAccountsGivesNoParts) {
+  const std::string dir = Dir();
+  test::WriteFileBytes(dir + "/x.txt", "hello\r\n");
+  Paymentfile pf;
+  pf.Setfilename(dir + "/x.txt");
+  EXPECT_EQ(pf.SplitFile().Count(), 0u);
+  EXPECT_EQ(pf.SplitFileObject().Count(), 0u);
+  EXPECT_EQ(pf.m_error, "");
+  // A Telepay file that is not a receipt (AH200) is not split.
+  test::WriteFileBytes(dir + "/out.txt", "AH200" + TelepayReceipt().substr(5));
+  Paymentfile out;
+  out.Setfilename(dir + "/out.txt");
+  EXPECT_EQ(out.SplitFile().Count(), 0u);
+  EXPECT_EQ(FilesIn(dir).size(), 2u);
+}
+
+TEST_F(SplitTest, InputOnlyInMemoryHasNoFolderForParts) {
+  Paymentfile pf;
+  pf.SetfileBD(std::make_shared<BinaryBuffer>(TelepayReceipt()));
+  ASSERT_TRUE(pf.IsTelepay() && pf.IsReceipt());
+  EXPECT_EQ(pf.SplitFile().Count(), 0u);
+  EXPECT_EQ(pf.m_error,
+            "SplitFile: the input has no file name, so there is no folder for the parts");
+}
+
+TEST_F(SplitTest, SourceGoneAfterReadingGivesNoEmptyParts) {
+  const std::string dir = Dir();
+  test::WriteFileBytes(dir + "/r.txt", TelepayReceipt());
+  Paymentfile pf;
+  pf.Setfilename(dir + "/r.txt");
+  ASSERT_TRUE(pf.HasMultiplePaymentGiros());
+  fs::remove(dir + "/r.txt");
+  EXPECT_EQ(pf.SplitFile().Count(), 0u);
+  EXPECT_NE(pf.m_error.find("SplitFile: Cannot open " + dir + "/r.txt"), std::string::npos)
+      << pf.m_error;
+  EXPECT_TRUE(FilesIn(dir).empty());
+}
+
+TEST_F(SplitTest, PartThatCannotBeCreatedIsLeftOutWithReason) {
+  const std::string dir = Dir();
+  test::WriteFileBytes(dir + "/r.txt", TelepayReceipt());
+  Paymentfile pf;
+  pf.Setfilename(dir + "/r.txt");
+  fault::FailNext("split.create");
+  Collection<Paymentfile> parts = pf.SplitFile();
+  ASSERT_EQ(parts.Count(), 1u);
+  EXPECT_EQ(Keys(parts)[0], dir + "/r_" + kB + ".txt");
+  EXPECT_EQ(pf.m_error, "SplitFile: Cannot create " + dir + "/r_" + kA + ".txt: Permission denied");
+  fault::FailNext("split.write");
+  Paymentfile again;
+  again.Setfilename(dir + "/r.txt");
+  EXPECT_EQ(again.SplitFile().Count(), 1u);
+  EXPECT_EQ(again.m_error.rfind("SplitFile: Cannot write " + dir + "/r_" + kA + ".txt", 0), 0u);
+  // The partial file was removed: the input and B's two parts remain.
+  EXPECT_EQ(FilesIn(dir).size(), 3u);
+}
+
+}  // namespace
+}  // namespace sorvalen

@@ -1,6 +1,8 @@
 #include "common/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,7 +26,7 @@ void cFile::Fail(std::string_view what, int err) noexcept {
   }
 }
 
-bool cFile::Open(const std::string& fn, const char* mode, bool reading) noexcept {
+bool cFile::Open(const std::string& fn, int flags, const char* mode) noexcept {
   Closefile();
   try {
     name_ = fn;
@@ -32,37 +34,51 @@ bool cFile::Open(const std::string& fn, const char* mode, bool reading) noexcept
     return false;
   }
   write_failed_ = false;
-  reading_ = reading;
+  reading_ = (flags & O_ACCMODE) == O_RDONLY;
   if (fault::ShouldFail("file.open")) {
     Fail(msg::kCannotOpen, EIO);
     return false;
   }
-  errno = 0;
-  std::FILE* f = fn.empty() ? nullptr : std::fopen(fn.c_str(), mode);
-  if (!f) {
-    Fail(msg::kCannotOpen, fn.empty() ? ENOENT : errno);
+  if (fn.empty()) {
+    Fail(msg::kCannotOpen, ENOENT);
     return false;
   }
-  if (reading) {
-    // A folder opens for reading on this system; refuse it as the reads would fail anyway.
-    struct stat st {};
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-      std::fclose(f);
-      Fail(msg::kCannotOpen, EISDIR);
-      return false;
-    }
+  // Non-blocking open: a FIFO without a partner must fail here rather than hang the caller.
+  int fd = ::open(fn.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    Fail(msg::kCannotOpen, errno);
+    return false;
+  }
+  struct stat st {};
+  int refuse = 0;
+  if (::fstat(fd, &st) != 0)
+    refuse = errno;
+  else if (S_ISDIR(st.st_mode))
+    refuse = EISDIR;  // a folder opens for reading here, but no line can be read from it
+  else if (reading_ && !S_ISREG(st.st_mode))
+    refuse = EINVAL;  // devices and pipes are no received files
+  int fl = refuse ? 0 : ::fcntl(fd, F_GETFL);
+  if (!refuse && (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0)) refuse = errno;
+  std::FILE* f = refuse ? nullptr : ::fdopen(fd, mode);
+  if (!f) {
+    if (!refuse) refuse = errno ? errno : EIO;
+    ::close(fd);
+    Fail(msg::kCannotOpen, refuse);
+    return false;
   }
   file_ = f;
   return true;
 }
 
 bool cFile::OpenFile(const std::string& fn, bool ForOutput, bool ForAppend) noexcept {
-  if (ForOutput) return Open(fn, "wbe", false);
-  if (ForAppend) return Open(fn, "abe", false);
-  return Open(fn, "rbe", true);
+  if (ForOutput) return Open(fn, O_WRONLY | O_CREAT | O_TRUNC, "wb");
+  if (ForAppend) return Open(fn, O_WRONLY | O_CREAT | O_APPEND, "ab");
+  return Open(fn, O_RDONLY, "rb");
 }
 
-bool cFile::OpenFileExclusive(const std::string& fn) noexcept { return Open(fn, "wbxe", false); }
+bool cFile::OpenFileExclusive(const std::string& fn) noexcept {
+  return Open(fn, O_WRONLY | O_CREAT | O_EXCL, "wb");
+}
 
 std::string cFile::ReadLine() noexcept {
   if (!file_) return {};

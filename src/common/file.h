@@ -28,7 +28,8 @@ class cFile {
   cFile& operator=(const cFile&) = delete;
 
   // ForOutput: create or truncate; else ForAppend: write at the end (created when missing);
-  // else read. A file still open is closed first. False (and closed) on failure.
+  // else read (regular files only: a device or pipe is refused, so nothing can hang). A file
+  // still open is closed first. False (and closed) on failure.
   bool OpenFile(const std::string& fn, bool ForOutput, bool ForAppend) noexcept;
   // Creates fn for writing only when no file or folder of that name exists (O_EXCL), so a
   // name found free cannot be overwritten by a racing writer.
@@ -55,7 +56,7 @@ class cFile {
   static std::string EnsureLastSlash(std::string_view path);
 
  private:
-  bool Open(const std::string& fn, const char* mode, bool reading) noexcept;
+  bool Open(const std::string& fn, int flags, const char* mode) noexcept;
   void Fail(std::string_view what, int err) noexcept;
 
   std::FILE* file_ = nullptr;

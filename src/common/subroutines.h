@@ -38,6 +38,14 @@ class Value {
   Value(int i) : v_(std::int64_t{i}) {}
   Value(long i) : v_(std::int64_t{i}) {}
   Value(long long i) : v_(std::int64_t{i}) {}
+  Value(unsigned int i) : v_(std::int64_t{i}) {}
+  Value(unsigned long i) : Value(static_cast<unsigned long long>(i)) {}
+  Value(unsigned long long i) {
+    if (i <= static_cast<unsigned long long>(INT64_MAX))
+      v_ = static_cast<std::int64_t>(i);
+    else
+      v_ = static_cast<double>(i);
+  }
   Value(double d) : v_(d) {}
   Value(Currency c) : v_(c) {}
   Value(DateValue d) : v_(std::move(d)) {}

@@ -1,6 +1,7 @@
 #include "common/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -107,7 +108,11 @@ TEST_F(FileTest, OpenFailures) {
       {dir_, false, "Cannot open " + dir_ + ": Is a directory"},
       {dir_, true, "Cannot open " + dir_ + ": Is a directory"},
       {"", false, "Cannot open : No such file or directory"},
+      {"/dev/null", false, "Cannot open /dev/null: Invalid argument"},
+      {Path("fifo"), false, "Cannot open " + Path("fifo") + ": Invalid argument"},
+      {Path("fifo"), true, "Cannot open " + Path("fifo") + ": No such device or address"},
   };
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);  // no partner: an open must not wait
   for (const auto& c : cases) {
     cFile f;
     EXPECT_FALSE(f.OpenFile(c.name, c.output, false)) << c.name;

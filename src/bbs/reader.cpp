@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "common/fixed_width.h"
 #include "common/messages.h"
+#include "common/subroutines.h"
 #include "platform/codec.h"
 #include "platform/text_table.h"
 
@@ -50,18 +51,6 @@ std::optional<Currency> Hundredths(std::string_view text) {
   return *v / Currency::FromInt(100);
 }
 
-// DDMMYY with two-digit years up to 90 as 20yy; "000000", blanks or any other length: no date.
-// Day and month out of range roll over.
-DateValue DateFromDDMMYYText(const std::string& text) {
-  if (Utf8Length(text) != 6 || text == "000000" || text == "      ") return {};
-  auto two = [&](std::size_t at) {
-    auto v = Currency::Parse(text.substr(at, 2), '.');
-    return v ? static_cast<int>(v->raw() / Currency::kScale) : 0;
-  };
-  int dd = two(0), mm = two(2), yy = two(4);
-  return DateValue::FromYmd(yy <= 90 ? 2000 + yy : 1900 + yy, mm, dd);
-}
-
 std::string LineError(std::string_view record_type, std::size_t line_no, std::string_view reason) {
   std::string out(msg::kBbsRecPrefix);
   out += record_type;
@@ -88,7 +77,8 @@ bool ReadTransactionRecord(std::string_view record_type, std::string_view line, 
     }
     payment.KID = Take(line, FieldOf(kReadRec30, "kid"));
     payment.Amount = *amount;
-    payment.paymentdate = DateFromDDMMYYText(Take(line, FieldOf(kReadRec30, "due_date")));
+    payment.paymentdate =
+        DateFromDDMMYY(Take(line, FieldOf(kReadRec30, "due_date"))).value_or(DateValue{});
     return true;
   }
   if (record_type == "31") {
@@ -99,7 +89,8 @@ bool ReadTransactionRecord(std::string_view record_type, std::string_view line, 
       payment.Name = Take(line, FieldOf(kReadRec31, "name"));
     }
   } else if (record_type == "50") {
-    Currency amount = Hundredths(Take(line, FieldOf(kReadRec50, "amount_ore"))).value_or(Currency{});
+    Currency amount =
+        Hundredths(Take(line, FieldOf(kReadRec50, "amount_ore"))).value_or(Currency{});
     const std::string type = Take(line, FieldOf(kReadRecordKind, "txn_type"));
     if (type == "17") amount = -amount;
     Payment& sub = payment.AddSubPayment(amount);

@@ -19,37 +19,30 @@ inline constexpr std::array kReadRecordKind{
 
 // Record 10, transmission start of a received file.
 inline constexpr std::array kReadRec10{
-    Field{"data_sender", 9, 16},   // "00008080": the clearing house
+    Field{"data_sender", 9, 16},  // "00008080": the clearing house
     Field{"shipment_id", 17, 23}};
 
 // Record 20, assignment start.
-inline constexpr std::array kReadRec20{
-    Field{"agreement_id", 9, 17},
-    Field{"assignment_account", 25, 35}};
+inline constexpr std::array kReadRec20{Field{"agreement_id", 9, 17},
+                                       Field{"assignment_account", 25, 35}};
 
 // Record 30, amount item 1 (direct remittance and OCR).
 inline constexpr std::array kReadRec30{
-    Field{"due_date", 16, 21},     // DDMMYY
-    Field{"ocr_serial_no", 27, 31},
-    Field{"ocr_sign", 32, 32},     // "-" negates an OCR amount
-    Field{"credit_acct", 22, 32},  // direct remittance only
-    Field{"amount_ore", 33, 49},
-    Field{"kid", 50, 74}};
+    Field{"due_date", 16, 21},                                  // DDMMYY
+    Field{"ocr_serial_no", 27, 31}, Field{"ocr_sign", 32, 32},  // "-" negates an OCR amount
+    Field{"credit_acct", 22, 32},                               // direct remittance only
+    Field{"amount_ore", 33, 49},    Field{"kid", 50, 74}};
 
 // Record 31, amount item 2.
 inline constexpr std::array kReadRec31{
-    Field{"name", 16, 25},           // direct remittance
-    Field{"reference", 26, 50},      // direct remittance
+    Field{"name", 16, 25},             // direct remittance
+    Field{"reference", 26, 50},        // direct remittance
     Field{"ocr_debit_acct", 48, 58}};  // OCR: the payer's account
 
 // Record 50, specification line of a composite payment.
-inline constexpr std::array kReadRec50{
-    Field{"kid", 16, 40},
-    Field{"amount_ore", 41, 65}};
+inline constexpr std::array kReadRec50{Field{"kid", 16, 40}, Field{"amount_ore", 41, 65}};
 
 // "NY219470": AvtaleGiro mandate.
-inline constexpr std::array kReadAvtaleGiro{
-    Field{"notification", 16, 16},
-    Field{"number", 34, 40}};
+inline constexpr std::array kReadAvtaleGiro{Field{"notification", 16, 16}, Field{"number", 34, 40}};
 
 }  // namespace sorvalen::bbs

@@ -11,6 +11,7 @@
 #include "bbs/cbbs.h"
 #include "bbs/reader_layout.h"
 #include "common/fixed_width.h"
+#include "common/subroutines.h"
 #include "common/xml_query.h"
 #include "facade/read_state.h"
 #include "platform/codec.h"
@@ -19,20 +20,6 @@
 
 namespace sorvalen {
 namespace {
-
-// Creation date-times as the hosts know them: "2024-03-05T10:15:30.123+01:00" gives
-// "20240305 10:15:30" ("T" and "Z" become blanks, "-" and "/" go, the fraction is cut).
-std::string IsoDateTimeText(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == 'T' || c == 'Z') out += ' ';
-    else if (c != '-' && c != '/') out += c;
-  }
-  if (auto dot = out.find('.'); dot != std::string::npos) out.resize(dot);
-  auto b = out.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return out.substr(b, out.find_last_not_of(' ') - b + 1);
-}
 
 std::string StatusText(const std::string&) { return {}; }
 
@@ -70,18 +57,17 @@ void DetectXmlKind(const DomDocument& doc, facade::ReadState& r) {
       }
       r.ISOMsgID = GetPathText(d, "Document/BkToCstmrDbtCdtNtfctn/GrpHdr/MsgId");
       r.ISOCreDtTm =
-          IsoDateTimeText(GetPathText(d, "Document/BkToCstmrDbtCdtNtfctn/GrpHdr/CreDtTm"));
+          IsoDateTimeToText(GetPathText(d, "Document/BkToCstmrDbtCdtNtfctn/GrpHdr/CreDtTm"));
       break;
     }
     if (Contains(uri, "pain.002.001.03")) {
       r.IsISO20022 = true;
       r.IsReceptionReturn = true;
       r.ISOMsgID = GetPathText(d, "Document/CstmrPmtStsRpt/GrpHdr/MsgId");
-      r.ISOCreDtTm =
-          IsoDateTimeText(GetPathText(d, "Document/CstmrPmtStsRpt/GrpHdr/CreDtTm"));
+      r.ISOCreDtTm = IsoDateTimeToText(GetPathText(d, "Document/CstmrPmtStsRpt/GrpHdr/CreDtTm"));
       r.ISOOriginalMsgId = GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/OrgnlMsgId");
-      const std::string reason = GetPathText(
-          d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/StsRsnInf/Rsn/Cd", false, true);
+      const std::string reason =
+          GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/StsRsnInf/Rsn/Cd", false, true);
       if (!reason.empty()) {
         r.ISOGrpSts = reason;
       } else {
@@ -105,8 +91,7 @@ void DetectXmlKind(const DomDocument& doc, facade::ReadState& r) {
       r.IsCancelationReturn = true;
       r.IsReceptionReturn = false;
       r.ISOMsgID = GetPathText(d, "Document/RsltnOfInvstgtn/Assgnmt/Id");
-      r.ISOCreDtTm =
-          IsoDateTimeText(GetPathText(d, "Document/RsltnOfInvstgtn/Assgnmt/CreDtTm"));
+      r.ISOCreDtTm = IsoDateTimeToText(GetPathText(d, "Document/RsltnOfInvstgtn/Assgnmt/CreDtTm"));
       r.ISOOriginalMsgId = GetPathText(d, "Document/RsltnOfInvstgtn/RslvdCase/Id");
       r.ISOGrpSts = GetPathText(d, "Document/RsltnOfInvstgtn/Sts/Conf");
       r.ISOGrpStsDesc = StatusText(r.ISOGrpSts);
@@ -124,11 +109,10 @@ void DetectXmlKind(const DomDocument& doc, facade::ReadState& r) {
     return;
   r.IsReceptionReturn = true;
   r.ISOMsgID = m;
-  r.ISOCreDtTm = IsoDateTimeText(GetPathText(d, "Document/CstmrPmtStsRpt/GrpHdr/CreDtTm"));
+  r.ISOCreDtTm = IsoDateTimeToText(GetPathText(d, "Document/CstmrPmtStsRpt/GrpHdr/CreDtTm"));
   r.ISOOriginalMsgId = m;
   r.ISOGrpSts = GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/StsRsnInf/Rsn/Cd");
-  r.ISOGrpStsDesc =
-      GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/StsRsnInf/AddtlInf");
+  r.ISOGrpStsDesc = GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/StsRsnInf/AddtlInf");
   if (r.ISOGrpStsDesc.empty() && r.ISOGrpSts == "OK") {
     r.ISOGrpSts = "AMLOK";
     r.ISOGrpStsDesc = "AML check OK";

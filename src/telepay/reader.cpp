@@ -13,6 +13,7 @@
 #include "common/errors.h"
 #include "common/fixed_width.h"
 #include "common/messages.h"
+#include "common/subroutines.h"
 #include "platform/codec.h"
 #include "telepay/ctelepay.h"
 #include "telepay/reader_layout.h"
@@ -67,14 +68,6 @@ Currency StrictHundredths(std::string_view text) {
   return *v;
 }
 
-// A 16-bit integer, 0 when the text is no number (or out of range); halves to even.
-std::int16_t LenientInteger(std::string_view text) {
-  auto v = Scaled(text, 0);
-  if (!v) return 0;
-  auto r = v->RoundedTo(0).raw() / Currency::kScale;
-  return (r < -32768 || r > 32767) ? 0 : static_cast<std::int16_t>(r);
-}
-
 // A real from the text with `decimals` implied decimals ("012345678900" with 8 is 123.456789);
 // 0 when no number. Exact decimal digits up to the double's precision.
 double LenientReal(std::string_view text, int decimals) {
@@ -101,14 +94,6 @@ double LenientReal(std::string_view text, int decimals) {
   for (int i = 0; i < decimals + frac_digits; ++i) scale *= 10;
   double out = static_cast<double>(value / scale);
   return neg ? -out : out;
-}
-
-// YYMMDD with two-digit years up to 90 as 20yy; "000000", blanks or any other length: no date.
-DateValue DateFromYYMMDDText(const std::string& text) {
-  if (Utf8Length(text) != 6 || text == "000000" || text == "      ") return {};
-  auto two = [&](std::size_t at) -> int { return LenientInteger(text.substr(at, 2)); };
-  int yy = two(0), mm = two(2), dd = two(4);
-  return DateValue::FromYmd(yy <= 90 ? 2000 + yy : 1900 + yy, mm, dd);
 }
 
 void ApplyCancellationCause(std::string_view cause, Payment& payment) {
@@ -154,13 +139,14 @@ bool InterpretRecord(cTelepay& reader, std::int16_t type, std::string_view rec, 
       p.GiroPaidFrom = Take(rec, FieldOf(kReadCommon, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
       p.Reference = Take(rec, FieldOf(kReadBetfor01, "own_reference"));
-      p.paymentdate = DateFromYYMMDDText(Take(rec, FieldOf(kReadBetfor01, "payment_date")));
+      p.paymentdate =
+          DateFromYYMMDD(Take(rec, FieldOf(kReadBetfor01, "payment_date"))).value_or(DateValue{});
       p.CurrencyCode = Take(rec, FieldOf(kReadBetfor01, "currency_code"));
       p.currencyRate = LenientReal(Take(rec, FieldOf(kReadBetfor01, "exchange_rate")), 8);
       p.SetProvision(LenientHundredths(Take(rec, FieldOf(kReadBetfor01, "charges"))).ToDouble());
       p.Amount = StrictHundredths(Take(rec, FieldOf(kReadBetfor01, "amount_debited")));
       p.CurrencyAmount = StrictHundredths(Take(rec, FieldOf(kReadBetfor01, "amount_transferred")));
-      p.SetProvisionCode(LenientInteger(Take(rec, FieldOf(kReadBetfor01, "charges_code"))));
+      p.SetProvisionCode(IntegerOrZero(Take(rec, FieldOf(kReadBetfor01, "charges_code"))));
       return true;
     }
     case 3: {
@@ -206,7 +192,8 @@ bool InterpretRecord(cTelepay& reader, std::int16_t type, std::string_view rec, 
       p.Giro = Take(rec, FieldOf(kReadBetfor21, "account"));
       p.GiroPaidFrom = Take(rec, FieldOf(kReadCommon, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
-      p.paymentdate = DateFromYYMMDDText(Take(rec, FieldOf(kReadBetfor21, "payment_date")));
+      p.paymentdate =
+          DateFromYYMMDD(Take(rec, FieldOf(kReadBetfor21, "payment_date"))).value_or(DateValue{});
       p.Amount = LenientHundredths(Take(rec, FieldOf(kReadBetfor21, "amount")));
       ApplyCancellationCause(Take(rec, FieldOf(kReadBetfor21, "cancellation_cause")), p);
       return true;
@@ -296,7 +283,7 @@ std::optional<Collection<Payment>> ReadBetforRecords(cTelepay& reader, std::stri
     i += 4;
     if (rest_empty) continue;  // a record of one line
     if (Take(record, FieldOf(kReadCommon, "betfor")) != "BETFOR") continue;
-    const std::int16_t type = LenientInteger(Take(record, FieldOf(kReadCommon, "record_type")));
+    const std::int16_t type = IntegerOrZero(Take(record, FieldOf(kReadCommon, "record_type")));
     try {
       if (type == 0) {
         reader.OrgNumber = Take(record, FieldOf(kReadCommon, "enterprise_no"));

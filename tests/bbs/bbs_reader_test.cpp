@@ -32,7 +32,11 @@ std::string Rec(std::vector<std::pair<int, std::string>> parts, char fill = '0')
 std::string Ocr30(const std::string& txn, const std::string& ddmmyy, const std::string& serial,
                   const std::string& sign_and_amount, const std::string& kid) {
   std::string kid_field = std::string(25 - kid.size(), ' ') + kid;
-  return Rec({{1, "NY091030"}, {9, txn}, {16, ddmmyy}, {27, serial}, {32, sign_and_amount},
+  return Rec({{1, "NY091030"},
+              {9, txn},
+              {16, ddmmyy},
+              {27, serial},
+              {32, sign_and_amount},
               {50, kid_field}});
 }
 std::string Ocr31(const std::string& txn, const std::string& payer) {
@@ -55,16 +59,14 @@ std::optional<Collection<Payment>> Read(cBBS& reader, const std::string& text) {
 TEST(BbsReader, OcrAssignmentWithTwoTransactions) {
   for (const char* eol : {"\n", "\r\n"}) {
     cBBS reader;
-    auto got = Read(reader, Join({Rec({{1, "NY000010"}, {9, "00008080"}}),
-                                  Ocr20("001008566", "12345678903"),
-                                  Ocr30("0000001", "200192", "01464", "000000000000102000",
-                                        "0000531"),
-                                  Ocr31("0000001", "99990512341"),
-                                  Ocr30("0000002", "311299", "01465", "-00000000000012345",
-                                        "12"),
-                                  Ocr31("0000002", "12345678901"),
-                                  Rec({{1, "NY090088"}}), Rec({{1, "NY000089"}})},
-                                 eol));
+    auto got =
+        Read(reader,
+             Join({Rec({{1, "NY000010"}, {9, "00008080"}}), Ocr20("001008566", "12345678903"),
+                   Ocr30("0000001", "200192", "01464", "000000000000102000", "0000531"),
+                   Ocr31("0000001", "99990512341"),
+                   Ocr30("0000002", "311299", "01465", "-00000000000012345", "12"),
+                   Ocr31("0000002", "12345678901"), Rec({{1, "NY090088"}}), Rec({{1, "NY000089"}})},
+                  eol));
     ASSERT_TRUE(got) << eol;
     ASSERT_EQ(got->Count(), 2u);
     const Payment& p1 = got->Item(1);
@@ -102,7 +104,8 @@ TEST(BbsReader, DueDates) {
                             {"day_32_rolls_over", "320124", DateValue::FromYmd(2024, 2, 1)}};
   for (const auto& c : cases) {
     cBBS reader;
-    auto got = Read(reader, Join({Ocr20("1", "2"), Ocr30("1", c.field, "1", "0000000000000000100", "1")}));
+    auto got =
+        Read(reader, Join({Ocr20("1", "2"), Ocr30("1", c.field, "1", "0000000000000000100", "1")}));
     ASSERT_TRUE(got && got->Count() == 1) << c.name;
     EXPECT_EQ(got->Item(1).paymentdate, c.want) << c.name;
   }
@@ -112,20 +115,33 @@ TEST(BbsReader, DueDates) {
 // records 50 (code 17 is a credit note).
 TEST(BbsReader, DirectRemittanceWithCompositePayment) {
   cBBS reader;
-  auto got = Read(reader,
-                  Join({Rec({{1, "NY040020"}, {9, "000012345"}, {25, "98765432109"}}),
-                        Rec({{1, "NY041230"}, {9, "0000001"}, {16, "150324"}, {22, "12345678903"},
-                             {33, "00000000000012345"}, {50, std::string(21, ' ') + "1234"}}),
-                        Rec({{1, "NY041231"}, {9, "0000001"}, {16, "ÆØÅ Hansen AS"},
-                             {26, "0000000000000000000REF-01"}}),
-                        Rec({{1, "NY041630"}, {9, "0000002"}, {16, "150324"}, {22, "11112222333"},
-                             {33, "00000000000010000"}, {50, std::string(25, ' ')}}),
-                        Rec({{1, "NY041631"}, {9, "0000002"}, {16, "Kari"}}),
-                        Rec({{1, "NY041650"}, {9, "0000002"}, {16, std::string(22, ' ') + "111"},
-                             {41, "0000000000000000000015000"}}),
-                        Rec({{1, "NY041750"}, {9, "0000002"}, {16, std::string(22, ' ') + "222"},
-                             {41, "0000000000000000000005000"}}),
-                        Rec({{1, "NY041640"}, {9, "0000002"}, {16, "Kari"}})}));
+  auto got = Read(reader, Join({Rec({{1, "NY040020"}, {9, "000012345"}, {25, "98765432109"}}),
+                                Rec({{1, "NY041230"},
+                                     {9, "0000001"},
+                                     {16, "150324"},
+                                     {22, "12345678903"},
+                                     {33, "00000000000012345"},
+                                     {50, std::string(21, ' ') + "1234"}}),
+                                Rec({{1, "NY041231"},
+                                     {9, "0000001"},
+                                     {16, "ÆØÅ Hansen AS"},
+                                     {26, "0000000000000000000REF-01"}}),
+                                Rec({{1, "NY041630"},
+                                     {9, "0000002"},
+                                     {16, "150324"},
+                                     {22, "11112222333"},
+                                     {33, "00000000000010000"},
+                                     {50, std::string(25, ' ')}}),
+                                Rec({{1, "NY041631"}, {9, "0000002"}, {16, "Kari"}}),
+                                Rec({{1, "NY041650"},
+                                     {9, "0000002"},
+                                     {16, std::string(22, ' ') + "111"},
+                                     {41, "0000000000000000000015000"}}),
+                                Rec({{1, "NY041750"},
+                                     {9, "0000002"},
+                                     {16, std::string(22, ' ') + "222"},
+                                     {41, "0000000000000000000005000"}}),
+                                Rec({{1, "NY041640"}, {9, "0000002"}, {16, "Kari"}})}));
   ASSERT_TRUE(got);
   ASSERT_EQ(got->Count(), 2u);
   const Payment& p1 = got->Item(1);
@@ -148,8 +164,9 @@ TEST(BbsReader, DirectRemittanceWithCompositePayment) {
 
 TEST(BbsReader, RepeatedAssignmentAccountListedOnce) {
   cBBS reader;
-  auto got = Read(reader, Join({Ocr20("000000001", "11111111111"), Ocr20("000000002", "22222222222"),
-                                Ocr20("000000003", "11111111111")}));
+  auto got =
+      Read(reader, Join({Ocr20("000000001", "11111111111"), Ocr20("000000002", "22222222222"),
+                         Ocr20("000000003", "11111111111")}));
   ASSERT_TRUE(got);
   EXPECT_EQ(got->Count(), 0u);
   ASSERT_EQ(reader.GiroSourceList.Count(), 2u);
@@ -160,8 +177,9 @@ TEST(BbsReader, RepeatedAssignmentAccountListedOnce) {
 TEST(BbsReader, EmptyLineEndsReading) {
   for (const char* blank : {"\n", "\r\n"}) {
     cBBS reader;
-    const std::string text = Ocr20("1", "2") + "\n" + Ocr30("1", "010124", "1", "0000000000000000100", "1") +
-                             "\n" + Ocr31("1", "33333333333") + "\n" + blank +
+    const std::string text = Ocr20("1", "2") + "\n" +
+                             Ocr30("1", "010124", "1", "0000000000000000100", "1") + "\n" +
+                             Ocr31("1", "33333333333") + "\n" + blank +
                              Ocr30("2", "010124", "1", "0000000000000000100", "2") + "\n";
     auto got = Read(reader, text);
     ASSERT_TRUE(got);
@@ -208,7 +226,9 @@ TEST(BbsReader, DroppedRecordsAreNamed) {
        {Rec({{1, "NY041650"}, {41, "0000000000000000000015000"}})},
        0,
        "Rec50: line 1: no amount item 1 (record 30) before this record"},
-      {"short_record_30", {Ocr20("1", "2"), "NY091030000000"}, 0,
+      {"short_record_30",
+       {Ocr20("1", "2"), "NY091030000000"},
+       0,
        "Rec30: line 2: amount is not a number: "},
   };
   for (const auto& c : cases) {
@@ -222,9 +242,10 @@ TEST(BbsReader, DroppedRecordsAreNamed) {
 
 TEST(BbsReader, FailedRecord30FillsNoReturnedPayment) {
   cBBS reader;
-  auto got = Read(reader, Join({Ocr20("1", "2"), Ocr30("1", "010124", "1", "0000000000000000100", "1"),
-                                Ocr30("2", "010124", "1", "00000000000000X0100", "2"),
-                                Ocr31("2", "99999999999")}));
+  auto got = Read(
+      reader,
+      Join({Ocr20("1", "2"), Ocr30("1", "010124", "1", "0000000000000000100", "1"),
+            Ocr30("2", "010124", "1", "00000000000000X0100", "2"), Ocr31("2", "99999999999")}));
   ASSERT_TRUE(got);
   ASSERT_EQ(got->Count(), 1u);
   EXPECT_EQ(got->Item(1).GiroPaidFrom, "");  // the record 31 went to the dropped payment
@@ -235,10 +256,10 @@ TEST(BbsReader, EnumPaymentsReadsLatin1File) {
   const std::string path = dir + "/dirrem.txt";
   std::string name31 = Rec({{1, "NY041231"}, {9, "0000001"}, {16, "ÆØÅ AS    "}});
   name31 = name31.replace(name31.find("ÆØÅ"), 6, "\xC6\xD8\xC5");
-  test::WriteFileBytes(path, Join({Rec({{1, "NY040020"}, {25, "98765432109"}}),
-                                   Rec({{1, "NY041230"}, {16, "150324"}, {33, "00000000000000100"}}),
-                                   name31},
-                                  "\r\n"));
+  test::WriteFileBytes(
+      path, Join({Rec({{1, "NY040020"}, {25, "98765432109"}}),
+                  Rec({{1, "NY041230"}, {16, "150324"}, {33, "00000000000000100"}}), name31},
+                 "\r\n"));
   cBBS reader;
   auto got = reader.EnumPayments(path);
   ASSERT_TRUE(got && got->Count() == 1);

@@ -49,15 +49,14 @@ std::string Batch(const std::vector<std::string>& records, const char* eol = "\n
 }
 
 std::string B21(const std::string& debit, const Parts& more = {}) {
-  Parts p = {{60, debit}, {118, "12345678903"}, {129, "Kari Nordmann"}, {159, "Gate 1"},
-             {219, "0150"}, {223, "OSLO"}, {269, "000000000012345"}, {289, "240131"}};
+  Parts p = {{60, debit},   {118, "12345678903"}, {129, "Kari Nordmann"},   {159, "Gate 1"},
+             {219, "0150"}, {223, "OSLO"},        {269, "000000000012345"}, {289, "240131"}};
   p.insert(p.end(), more.begin(), more.end());
   return Record("21", p);
 }
 
 std::string B23(const std::string& amount, const Parts& more = {}) {
-  Parts p = {{81, "Faktura 1"}, {201, "1234567890"}, {228, "REF-1"}, {258, amount},
-             {274, "INV-1"}};
+  Parts p = {{81, "Faktura 1"}, {201, "1234567890"}, {228, "REF-1"}, {258, amount}, {274, "INV-1"}};
   p.insert(p.end(), more.begin(), more.end());
   return Record("23", p);
 }
@@ -96,7 +95,7 @@ TEST(TelepayReader, DomesticTransferWithTwoInvoices) {
     EXPECT_EQ(s1.DeleteMessage, "");
     const Payment& s2 = p.SubPayments().Item(2);
     EXPECT_EQ(s2.Amount.ToString(), "-123.45");  // "K" in 273
-    EXPECT_EQ(s2.DeleteMessage,  // the cause of a BETFOR23 goes to the sub-payment
+    EXPECT_EQ(s2.DeleteMessage,                  // the cause of a BETFOR23 goes to the sub-payment
               "Melding fra bank: Cancellation cause(S);Electronic cancellation sent in file by "
               "customer.");
     EXPECT_EQ(p.AmountDetails.ToString(), "-23.45");
@@ -114,8 +113,9 @@ TEST(TelepayReader, CancellationCauses) {
   const CauseCase cases[] = {
       {"B", "Melding fra bank: Cancellation cause(B);Cancelled by the bank."},
       {"F", "Melding fra bank: Cancellation cause(F);Expired unclaimed money order."},
-      {"K", "Melding fra bank: Cancellation cause(K);Payee\xE2\x80\x99s account closed or "
-            "non-existent."},
+      {"K",
+       "Melding fra bank: Cancellation cause(K);Payee\xE2\x80\x99s account closed or "
+       "non-existent."},
       {"O", "Melding fra bank: Cancellation cause(O);Cancelled online by customer."},
       {"d", ""},
       {"X", ""},
@@ -205,15 +205,27 @@ TEST(TelepayReader, ShortLinesArePadded) {
 }
 
 TEST(TelepayReader, ForeignTransfer) {
-  const std::string b01 = Record(
-      "01", {{49, "00123456789"}, {60, "98765432109"}, {81, "240315"}, {87, "MY-REF"},
-             {120, "USD"}, {191, "001050000000"}, {215, "0000000000105000"},
-             {231, "0000000000010000"}, {272, "000001500"}, {310, "2"}});
-  const std::string b03 = Record("03", {{60, "98765432109"}, {81, "DE89370400440532013000"},
-                                       {116, "ÆØÅ GmbH"}, {151, "Strasse 1"}, {221, "Berlin"},
-                                       {256, "DE"}});
-  const std::string b04 = Record("04", {{60, "98765432109"}, {116, "INV-9"},
-                                       {151, "000000000010000"}, {173, "Invoice 9"}, {234, "B"}});
+  const std::string b01 = Record("01", {{49, "00123456789"},
+                                        {60, "98765432109"},
+                                        {81, "240315"},
+                                        {87, "MY-REF"},
+                                        {120, "USD"},
+                                        {191, "001050000000"},
+                                        {215, "0000000000105000"},
+                                        {231, "0000000000010000"},
+                                        {272, "000001500"},
+                                        {310, "2"}});
+  const std::string b03 = Record("03", {{60, "98765432109"},
+                                        {81, "DE89370400440532013000"},
+                                        {116, "ÆØÅ GmbH"},
+                                        {151, "Strasse 1"},
+                                        {221, "Berlin"},
+                                        {256, "DE"}});
+  const std::string b04 = Record("04", {{60, "98765432109"},
+                                        {116, "INV-9"},
+                                        {151, "000000000010000"},
+                                        {173, "Invoice 9"},
+                                        {234, "B"}});
   cTelepay reader;
   auto got = Read(reader, Batch({b01, b03, b04}));
   ASSERT_TRUE(got);
@@ -275,8 +287,9 @@ TEST(TelepayReader, InterpretBetforResult) {
 }
 
 TEST(TelepayReader, WageLinesAndForeignRate) {
-  const std::string b22 = Record("22", {{81, "12345678903"}, {92, "Ola"}, {122, "000000000050000"},
-                                       {138, "LØNN"}, {297, "O"}});
+  const std::string b22 = Record(
+      "22",
+      {{81, "12345678903"}, {92, "Ola"}, {122, "000000000050000"}, {138, "LØNN"}, {297, "O"}});
   cTelepay reader;
   auto got = Read(reader, Batch({B21("1"), b22}));
   ASSERT_TRUE(got && got->Count() == 1);
@@ -286,7 +299,8 @@ TEST(TelepayReader, WageLinesAndForeignRate) {
   EXPECT_EQ(p.SubPayments().Item(1).Giro, "12345678903");
   EXPECT_EQ(p.SubPayments().Item(1).Name, "Ola");
   EXPECT_EQ(p.SubPayments().Item(1).Reference, "LØNN");
-  EXPECT_EQ(p.DeleteMessage, "Melding fra bank: Cancellation cause(O);Cancelled online by customer.");
+  EXPECT_EQ(p.DeleteMessage,
+            "Melding fra bank: Cancellation cause(O);Cancelled online by customer.");
 }
 
 TEST(TelepayReader, EnumPaymentsReadsLatin1File) {

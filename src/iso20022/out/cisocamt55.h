@@ -1,4 +1,5 @@
-// cISOcamt55: builds camt.055.001.01 cancellation requests.
+// cISOcamt55: builds camt.055.001.01 cancellation requests for payments sent earlier in a
+// pain.001.001.03 message (paymenttype 98: the whole message, 99: single payments).
 #pragma once
 
 #include <cstdint>
@@ -16,15 +17,32 @@ class cISOcamt55 {
   std::string Companyname;
   std::string msgid;
   std::string InitgPtyId;
-  std::string DbtrId;
-  std::string Division;
-  std::string CreatedBy;
+  std::string DbtrId;     // kept, not used
+  std::string Division;   // kept, not used
+  std::string CreatedBy;  // kept, not used
   std::string OrgNumber;
-  std::string GiroFromSetting;
-  std::int32_t HeadSequencenr = 0;
+  std::string GiroFromSetting;      // kept, not used
+  std::string BBSCustomerid;        // kept, not used
+  std::string BBSContractid;        // kept, not used
+  bool IsOcr = false;               // kept, not used
+  std::int32_t HeadSequencenr = 0;  // kept, not used
   std::string m_error;
 
-  std::optional<XmlTree> FormatData(Collection<Payment>& payments, std::int16_t paymenttype);
+  // Nothing on failure: m_error = "Formatdata: " + reason + CR LF + the previous m_error.
+  std::optional<XmlTree> FormatData(Collection<Payment>& payments,
+                                    std::int16_t paymenttype) noexcept;
+
+ private:
+  XmlTree BuildCancellationDocument(const Collection<Payment>& payments) const;
+  XmlElement BuildAssignment() const;
+  XmlElement BuildAssigner() const;
+  XmlElement BuildAssignee() const;
+  XmlElement BuildUnderlying(const Collection<Payment>& payments) const;
+  XmlElement BuildGroupCancellation(const Payment& payment) const;
+  XmlElement BuildBatchCancellation(const Payment& payment) const;
+  XmlElement BuildCancelledTransaction(const Payment& payment) const;
+
+  bool whole_message_ = false;
 };
 
 }  // namespace sorvalen

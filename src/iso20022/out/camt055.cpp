@@ -1,0 +1,112 @@
+// camt.055.001.01: customer payment cancellation requests. Not validated against a schema.
+#include <string>
+
+#include "common/errors.h"
+#include "common/messages.h"
+#include "iso20022/out/cisocamt55.h"
+#include "iso20022/out/pain001_rules.h"
+
+namespace sorvalen {
+
+using namespace iso_out;
+
+namespace {
+constexpr const char* kCamtNamespace = "urn:iso:std:iso:20022:tech:xsd:camt.055.001.01";
+constexpr const char* kOriginalMessageName = "pain.001.001.03";
+}  // namespace
+
+std::optional<XmlTree> cISOcamt55::FormatData(Collection<Payment>& payments,
+                                              std::int16_t paymenttype) noexcept {
+  try {
+    whole_message_ = paymenttype == 98;
+    return BuildCancellationDocument(payments);
+  } catch (...) {
+    try {
+      m_error = std::string(msg::kFormatdataPrefix) + CurrentExceptionText() + "\r\n" + m_error;
+    } catch (...) {
+    }
+    return std::nullopt;
+  }
+}
+
+XmlTree cISOcamt55::BuildCancellationDocument(const Collection<Payment>& payments) const {
+  XmlTree doc("Document");
+  doc.root().AddAttribute("xmlns:xs", "http://www.w3.org/2001/XMLSchema");
+  doc.root().AddAttribute("xmlns", kCamtNamespace);
+  XmlElement& req = doc.root().AddChild("CstmrPmtCxlReq");
+  req.Attach(BuildAssignment());
+  req.Attach(BuildUnderlying(payments));
+  return doc;
+}
+
+XmlElement cISOcamt55::BuildAssignment() const {
+  XmlElement assignment("Assgnmt");
+  assignment.AddChild("Id", msgid);
+  assignment.Attach(BuildAssigner());
+  assignment.Attach(BuildAssignee());
+  assignment.AddChild("CreDtTm", CreationTime());
+  return assignment;
+}
+
+XmlElement cISOcamt55::BuildAssigner() const {
+  XmlElement assigner("Assgnr");
+  XmlElement& pty = assigner.AddChild("Pty");
+  pty.AddChild("Nm", Companyname);
+  XmlElement& othr = pty.AddChild("Id").AddChild("OrgId").AddChild("Othr");
+  othr.AddChild("Id", IsBlank(InitgPtyId) ? OrgNumber : InitgPtyId);
+  othr.AddChild("SchmeNm").AddChild("Cd", "CUST");
+  return assigner;
+}
+
+XmlElement cISOcamt55::BuildAssignee() const {
+  XmlElement assignee("Assgne");
+  assignee.AddChild("Agt").AddChild("FinInstnId");
+  return assignee;
+}
+
+XmlElement cISOcamt55::BuildUnderlying(const Collection<Payment>& payments) const {
+  XmlElement underlying("Undrlyg");
+  if (whole_message_) {
+    if (payments.empty()) throw RuntimeError(msg::kCancelMessageWithoutPayment);
+    underlying.Attach(BuildGroupCancellation(payments.Item(1)));
+  } else {
+    for (const Payment& p : payments) underlying.Attach(BuildBatchCancellation(p));
+  }
+  return underlying;
+}
+
+XmlElement cISOcamt55::BuildGroupCancellation(const Payment& payment) const {
+  XmlElement group("OrgnlGrpInfAndCxl");
+  group.AddChild("OrgnlMsgId", payment.OrgMsgId);
+  group.AddChild("OrgnlMsgNmId", kOriginalMessageName);
+  return group;
+}
+
+XmlElement cISOcamt55::BuildBatchCancellation(const Payment& payment) const {
+  // The identifier the pain.001 writer gave the block that held the payment.
+  const std::string head = CutAt(CutAt(payment.OrgMsgId, " orgno:"), " ORGNO:");
+  std::string id;
+  if (payment.paymenttype == 1) {
+    id = BlockIdentifier(head, payment.GiroPaidFrom, PlainDateText(payment.paymentdate),
+                         IsSalarySubtype(payment.Remitsubtype) ? "SALA" : "SUPP");
+  } else {
+    id = BlockIdentifier(head, payment.GiroPaidFrom, IsoDate(payment.paymentdate),
+                         payment.CurrencyCode);
+  }
+  XmlElement block("OrgnlPmtInfAndCxl");
+  block.AddChild("OrgnlPmtInfId", id);
+  XmlElement& group = block.AddChild("OrgnlGrpInf");
+  group.AddChild("OrgnlMsgId", payment.OrgMsgId);
+  group.AddChild("OrgnlMsgNmId", kOriginalMessageName);
+  block.Attach(BuildCancelledTransaction(payment));
+  return block;
+}
+
+XmlElement cISOcamt55::BuildCancelledTransaction(const Payment& payment) const {
+  XmlElement tx("TxInf");
+  if (payment.paymenttype != 1) tx.AddChild("OrgnlInstrId", "I:" + payment.OrgBatchID);
+  tx.AddChild("OrgnlEndToEndId", payment.OrgBatchID);
+  return tx;
+}
+
+}  // namespace sorvalen

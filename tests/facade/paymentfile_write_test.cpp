@@ -50,15 +50,18 @@ class PaymentfileWriteTest : public ::testing::Test {
 
 struct NameCase {
   const char* name;
+  std::int16_t paymentformat;
   bool use_prefix;
   std::int16_t paymenttype;
   const char* client_part;
   const char* want_file;
 };
 constexpr NameCase kNameCases[] = {
-    {"no_prefix", false, 1, "", "DIRREM.BBS"},
-    {"wage_prefix_and_client_part", true, 1, "_7", "LDIRREM_7.BBS"},
-    {"domestic_prefix", true, 3, "", "IDIRREM.BBS"},
+    {"no_prefix", 1, false, 1, "", "DIRREM.BBS"},
+    {"wage_prefix_and_client_part", 1, true, 1, "_7", "LDIRREM_7.BBS"},
+    {"domestic_prefix", 1, true, 3, "", "IDIRREM.BBS"},
+    {"telepay_domestic", 2, true, 3, "_01", "ITILTB_01.TBD"},
+    {"telepay_no_prefix", 2, false, 1, "", "TILTB.TBD"},
 };
 
 class WriteNameTest : public PaymentfileWriteTest, public ::testing::WithParamInterface<NameCase> {};
@@ -71,7 +74,7 @@ TEST_P(WriteNameTest, FileNameAndFolder) {
   const std::string dir = test::TempDir(std::string("write-name-") + c.name);
   for (const std::string& destpath : {dir, dir + "/"}) {
     std::string written;
-    ASSERT_TRUE(pf.WritePaymentfile(1, c.paymenttype, payments, destpath, written)) << pf.m_error;
+    ASSERT_TRUE(pf.WritePaymentfile(c.paymentformat, c.paymenttype, payments, destpath, written)) << pf.m_error;
     EXPECT_EQ(written, dir + "/" + c.want_file);
     EXPECT_TRUE(fs::is_regular_file(written));
   }
@@ -97,6 +100,16 @@ TEST_F(PaymentfileWriteTest, CountersAndErrorAfterSuccess) {
   EXPECT_EQ(bytes.size() % 82, 0u);
   EXPECT_NE(bytes.find("\xC6rlig \xD8l"), std::string::npos);
   EXPECT_EQ(bytes.substr(80, 2), "\r\n");
+}
+
+// A Telepay write hands back both counters.
+TEST_F(PaymentfileWriteTest, TelepayCountersReadBack) {
+  const std::string dir = test::TempDir("write-telepay-counters");
+  std::string written;
+  ASSERT_TRUE(pf.WritePaymentfile(2, 3, payments, dir, written)) << pf.m_error;
+  EXPECT_NE(pf.HeadSequencenr, 41);
+  EXPECT_NE(pf.TelepayTransSequence, 7);
+  EXPECT_EQ(test::ReadFileBytes(written).size() % 82, 0u);
 }
 
 // Every failure of WritePaymentfile: false, the exact m_error ("%D" stands for the test's

@@ -196,6 +196,66 @@ TEST_P(WriteFailureTest, FailsCleanly) {
 INSTANTIATE_TEST_SUITE_P(Cases, WriteFailureTest, ::testing::ValuesIn(kWriteFailures),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// ISO 20022 (pain.001): saved under its name, no counters handed back; the buffers receive the
+// same text; a failed save leaves no file and the save error right after the colon.
+class IsoWriteTest : public PaymentfileWriteTest {
+ protected:
+  void SetUp() override {
+    SORVALEN_REQUIRE_SCHEMAS();
+    PaymentfileWriteTest::SetUp();
+    setenv("SORVALEN_SCHEMA_DIR", test::SchemasDir().c_str(), 1);
+    pf.SetCompanyAddress("adresse\tpostnr\tpoststed\tlandkode\r\nStorgata 1\t0150\tOslo\tno");
+    pf.msgid = "MSG1";
+    pf.ISOInitgPtyID = "999888777";
+    pf.ISODbtrId = "999888777";
+    pf.SetOrgNumber("999888777");
+    Payment& p = payments.Item(1);
+    p.Address = "Gate 1";
+    p.GiroPaidFrom = "12345678903";
+    p.GiroPaidFromBIC = "DNBANOKKXXX";
+    p.Reference = "E2E-1";
+    p.PostalCode = "0150";
+    p.City = "Oslo";
+  }
+  void TearDown() override {
+    unsetenv("SORVALEN_SCHEMA_DIR");
+    PaymentfileWriteTest::TearDown();
+  }
+};
+
+TEST_F(IsoWriteTest, SavesAndFillsBuffers) {
+  pf.UseFilePrefix = true;
+  const std::string dir = test::TempDir("write-iso");
+  std::string written;
+  ASSERT_TRUE(pf.WritePaymentfile(3, 3, payments, dir, written)) << pf.m_error;
+  EXPECT_EQ(written, dir + "/IISO20022.xml");
+  EXPECT_EQ(pf.HeadSequencenr, 41);
+  EXPECT_EQ(pf.TelepayTransSequence, 7);
+  const std::string file = test::ReadFileBytes(written);
+  EXPECT_EQ(file.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", 0), 0u);
+  StringBuffer sb;
+  BinaryBuffer bd;
+  ASSERT_TRUE(pf.WritePaymentfileSB(3, 3, payments, "", sb)) << pf.m_error;
+  ASSERT_TRUE(pf.WritePaymentfileBD(3, 3, payments, "", bd)) << pf.m_error;
+  EXPECT_EQ(sb.GetAsString(), file);
+  EXPECT_EQ(bd.bytes(), file);
+}
+
+TEST_F(IsoWriteTest, FailedSaveLeavesNoFile) {
+  const std::string dir = test::TempDir("write-iso-fail");
+  std::string written;
+  fault::FailNext("save");
+  EXPECT_FALSE(pf.WritePaymentfile(3, 3, payments, dir, written));
+  EXPECT_EQ(pf.m_error, "WritePaymentfile:Cannot open " + dir + "/ISO20022.xml: Input/output error");
+  EXPECT_TRUE(written.empty());
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::create_symlink("/dev/full", dir + "/ISO20022.xml");
+  EXPECT_FALSE(pf.WritePaymentfile(3, 3, payments, dir, written));
+  EXPECT_EQ(pf.m_error,
+            "WritePaymentfile:Cannot write " + dir + "/ISO20022.xml: No space left on device");
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 // The buffer operations are for ISO 20022 only; a refusal leaves the host's buffer as it was.
 struct BufferCase {
   const char* name;

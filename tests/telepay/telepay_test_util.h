@@ -1,5 +1,5 @@
 // Shared pieces of the Telepay writer tests: a fixed clock, a writer with known settings, and
-// record comparison that names the differing field.
+// the record at a position of a batch.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "platform/text_table.h"
 #include "sorvalen/currency.h"
 #include "sorvalen/date_value.h"
+#include "support/record_assert.h"
 #include "telepay/ctelepay.h"
 
 namespace sorvalen::test {
@@ -42,18 +43,6 @@ inline std::string RecordAt(const TextTable& lines, std::size_t k) {
   std::string out;
   for (std::size_t i = 1; i <= 4; ++i) out += lines.GetCell(1, 4 * k + i);
   return out;
-}
-
-// Compares two records field by field and reports every differing field by name and positions.
-template <std::size_t N>
-void ExpectRecordEq(const std::array<Field, N>& table, std::string_view got,
-                    std::string_view want) {
-  ASSERT_EQ(Utf8Length(want), 320u) << "the expected record itself is not 320 characters";
-  EXPECT_EQ(Utf8Length(got), 320u);
-  for (const Field& f : table) {
-    EXPECT_EQ(SubField(got, f.start, f.width(), false), SubField(want, f.start, f.width(), false))
-        << "field " << f.name << " (" << f.start << "-" << f.end << ")";
-  }
 }
 
 }  // namespace sorvalen::test

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "bbs/cbbs.h"
+#include "bbs/layout.h"
 #include "bbs/reader_layout.h"
 #include "common/errors.h"
 #include "common/fixed_width.h"
@@ -21,8 +22,8 @@
 namespace sorvalen {
 namespace {
 
-using bbs::kReadAvtaleGiro, bbs::kReadRec20, bbs::kReadRec30, bbs::kReadRec31, bbs::kReadRec50,
-    bbs::kReadRecordKind;
+using bbs::kReadAvtaleGiro, bbs::kReadOcr, bbs::kReadRec50, bbs::kReadRecordKind, bbs::kRec20,
+    bbs::kRec30, bbs::kRec31, bbs::kRec50;
 
 // The text as a number of hundredths ("12345" is 123.45); nothing when it is not a number
 // (optional sign, digits, optional "." or "," and digits) or out of the amount range.
@@ -66,27 +67,27 @@ std::string LineError(std::string_view record_type, std::size_t line_no, std::st
 bool ReadTransactionRecord(std::string_view record_type, std::string_view line, Payment& payment) {
   const bool ocr = Take(line, FieldOf(kReadRecordKind, "format")) == "NY09";
   if (record_type == "30") {
-    const std::string ore = Take(line, FieldOf(kReadRec30, "amount_ore"));
+    const std::string ore = Take(line, FieldOf(kRec30, "amount_ore"));
     auto amount = Hundredths(ore);
     if (!amount) throw RuntimeError(std::string(msg::kBbsAmountNotNumber) + ore);
     if (ocr) {
-      if (Take(line, FieldOf(kReadRec30, "ocr_sign")) == "-") amount = -*amount;
-      payment.BBSlopenr = Take(line, FieldOf(kReadRec30, "ocr_serial_no"));
+      if (Take(line, FieldOf(kReadOcr, "sign")) == "-") amount = -*amount;
+      payment.BBSlopenr = Take(line, FieldOf(kReadOcr, "serial_no"));
     } else {
-      payment.Giro = Take(line, FieldOf(kReadRec30, "credit_acct"));
+      payment.Giro = Take(line, FieldOf(kRec30, "credit_account"));
     }
-    payment.KID = Take(line, FieldOf(kReadRec30, "kid"));
+    payment.KID = Take(line, FieldOf(kRec30, "kid"));
     payment.Amount = *amount;
     payment.paymentdate =
-        DateFromDDMMYY(Take(line, FieldOf(kReadRec30, "due_date"))).value_or(DateValue{});
+        DateFromDDMMYY(Take(line, FieldOf(kRec30, "due_date"))).value_or(DateValue{});
     return true;
   }
   if (record_type == "31") {
     if (ocr) {
-      payment.GiroPaidFrom = Take(line, FieldOf(kReadRec31, "ocr_debit_acct"));
+      payment.GiroPaidFrom = Take(line, FieldOf(kReadOcr, "debit_acct"));
     } else {
-      payment.Reference = Take(line, FieldOf(kReadRec31, "reference"));
-      payment.Name = Take(line, FieldOf(kReadRec31, "name"));
+      payment.Reference = Take(line, FieldOf(kRec31, "reference"));
+      payment.Name = Take(line, FieldOf(kRec31, "short_name"));
     }
   } else if (record_type == "50") {
     Currency amount =
@@ -94,7 +95,7 @@ bool ReadTransactionRecord(std::string_view record_type, std::string_view line, 
     const std::string type = Take(line, FieldOf(kReadRecordKind, "txn_type"));
     if (type == "17") amount = -amount;
     Payment& sub = payment.AddSubPayment(amount);
-    sub.KID = Take(line, FieldOf(kReadRec50, "kid"));
+    sub.KID = Take(line, FieldOf(kRec50, "reference"));
   }
   return false;
 }
@@ -132,8 +133,8 @@ std::optional<Collection<Payment>> ReadBBSRecords(cBBS& reader, std::string_view
       if (format == "NY04" || format == "NY09") {
         const std::string type = Take(line, FieldOf(kReadRecordKind, "record_type"));
         if (type == "20") {
-          account = Take(line, FieldOf(kReadRec20, "assignment_account"));
-          reader.OrgNumber = Take(line, FieldOf(kReadRec20, "agreement_id"));
+          account = Take(line, FieldOf(kRec20, "debit_account"));
+          reader.OrgNumber = Take(line, FieldOf(kRec20, "contract_id"));
           AddGiroSource(reader, account);
           reader.BBSContractid = reader.OrgNumber;
         } else if (type == "30") {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "bbs/cbbs.h"
+#include "bbs/layout.h"
 #include "bbs/reader_layout.h"
 #include "common/fixed_width.h"
 #include "common/subroutines.h"
@@ -168,7 +169,7 @@ void Paymentfile::DetectFileKind() {
       r.IsTelepay = true;  // a return file
     } else if (SubField(first, 1, 2, true) == "NY") {
       r.IsBBS = true;
-      if (Take(first, FieldOf(bbs::kReadRec10, "data_sender")) == "00008080")
+      if (Take(first, FieldOf(bbs::kRec10, "customer_id")) == "00008080")
         r.IsReceipt = true;  // from the clearing house
       r.BBSshipmentid = Take(first, FieldOf(bbs::kReadRec10, "shipment_id"));
       const std::string_view second = NthLine(text, 1);

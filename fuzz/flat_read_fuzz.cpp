@@ -1,0 +1,41 @@
+// Detection and the flat-file readers fed with arbitrary bytes through the facade's binary
+// buffer input, then the BBS and Telepay readers directly on the same text. The invariant: no
+// exception escapes, no sanitizer report, every query answers.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bbs/cbbs.h"
+#include "platform/codec.h"
+#include "sorvalen/paymentfile.h"
+#include "telepay/ctelepay.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace sorvalen;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+  Paymentfile pf;
+  pf.SetfileBD(std::make_shared<BinaryBuffer>(bytes));
+  (void)pf.IsTelepay(), (void)pf.IsBBS(), (void)pf.IsISO20022(), (void)pf.IsReceipt();
+  (void)pf.IsOcr(), (void)pf.IsReceptionReturn(), (void)pf.IsCancelationReturn();
+  (void)pf.ISOMsgID(), (void)pf.ISOCreDtTm(), (void)pf.ISOGrpSts(), (void)pf.BBSshipmentid();
+  if (Collection<Payment>* payments = pf.payments()) {
+    for (Payment& p : *payments) (void)p.Amount.ToString(), (void)p.paymentdate.ToIso();
+  }
+  (void)pf.ListOfPaymentGiros(), (void)pf.HasMultiplePaymentGiros(), (void)pf.AvtaleGiroData();
+  (void)pf.OrgNumber(), (void)pf.GetReceptionStatus();
+
+  // The readers themselves, whatever the first line says.
+  const StringBuffer text(Latin1ToUtf8(bytes));
+  cBBS bbs;
+  (void)bbs.EnumPaymentsSB(text);
+  cTelepay telepay;
+  (void)telepay.EnumPaymentsSB(text);
+  if (size >= 2) {
+    Payment p;
+    const auto type = static_cast<std::int16_t>(data[0] % 25);
+    (void)telepay.InterpretBetfor(type, text.GetAsString().substr(1), p);
+  }
+  return 0;
+}

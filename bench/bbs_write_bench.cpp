@@ -41,13 +41,19 @@ void BM_BbsFormatDomestic(benchmark::State& state) {
     w.BBSContractid = "123456789";
     w.Companyname = "Sorvalen AS";
     std::optional<TextTable> lines = w.FormatData(payments, 3);
-    if (!lines) state.SkipWithError(w.m_error.c_str());
-    else records += static_cast<std::int64_t>(lines->RowCount());
+    if (!lines)
+      state.SkipWithError(w.m_error.c_str());
+    else
+      records += static_cast<std::int64_t>(lines->RowCount());
     benchmark::DoNotOptimize(lines);
   }
   state.SetItemsProcessed(records);
   SetFixedNow(std::nullopt);
 }
-BENCHMARK(BM_BbsFormatDomestic)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BbsFormatDomestic)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

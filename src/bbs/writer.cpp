@@ -28,12 +28,12 @@ constexpr std::int16_t kForeign = 2;
 constexpr std::int16_t kDomestic = 3;
 constexpr int kRecordLength = 80;
 // Transaction type codes, positions 5-6 of records 30 to 50.
-constexpr int kCodeWithAccount = 1;   // wages to an account
-constexpr int kCodeNoAccount = 4;     // no credit account: name and address records follow
+constexpr int kCodeWithAccount = 1;  // wages to an account
+constexpr int kCodeNoAccount = 4;    // no credit account: name and address records follow
 constexpr int kCodeDomestic = 3;
 constexpr int kCodeKid = 12;
 constexpr int kCodeComposite = 16;
-constexpr int kCodeCreditNote = 17;   // record 50 of a negative sub-payment
+constexpr int kCodeCreditNote = 17;  // record 50 of a negative sub-payment
 
 bool IsBlank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
@@ -235,9 +235,7 @@ class Remittance {
     rec.Set(f, std::to_string(code));
   }
   // HeadSequencenr keeps its rightmost 3 digits.
-  std::string SequenceText() const {
-    return std::to_string(w_.HeadSequencenr % 1000);
-  }
+  std::string SequenceText() const { return std::to_string(w_.HeadSequencenr % 1000); }
 
   bool BuildRecord10() {
     // A negative counter counts as 0; one at its maximum wraps to 0 before the increment.
@@ -364,8 +362,8 @@ class Remittance {
   std::int64_t assignment_records_ = 0;
   std::int64_t txn_no_ = 0;
   std::int64_t transmission_txns_ = 0;
-  std::int64_t assignment_sum_ = 0;     // øre
-  std::int64_t transmission_sum_ = 0;   // øre
+  std::int64_t assignment_sum_ = 0;    // øre
+  std::int64_t transmission_sum_ = 0;  // øre
   std::optional<DateValue> first_date_;
   std::optional<DateValue> last_date_;
   std::string current_account_;
@@ -373,8 +371,7 @@ class Remittance {
 
 }  // namespace
 
-std::optional<TextTable> cBBS::FormatData(Collection<Payment>& payments,
-                                          std::int16_t paymenttype) {
+std::optional<TextTable> cBBS::FormatData(Collection<Payment>& payments, std::int16_t paymenttype) {
   try {
     if (paymenttype == kForeign) {
       m_error = std::string(msg::kBbsForeignNotSupported);

@@ -6,10 +6,10 @@
 // back from the writer only after the whole file is written (or when it had no lines at all).
 #include <cerrno>
 #include <concepts>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -20,9 +20,9 @@
 #include "common/errors.h"
 #include "common/file.h"
 #include "common/messages.h"
-#include "platform/fault_hook.h"
 #include "iso20022/out/ciso20022.h"
 #include "iso20022/out/cisocamt55.h"
+#include "platform/fault_hook.h"
 #include "platform/text_table.h"
 #include "platform/xml_tree.h"
 #include "sorvalen/paymentfile.h"
@@ -64,8 +64,8 @@ bool IsCancellation(std::int16_t paymenttype) {
 
 // The facade's settings at the time of the call, as the writers receive them.
 struct WriterSettings {
-  std::string Companyname, CompanyAddress, CreatedBy, GiroFromSetting, BBSCustomerid,
-      BBSContractid, Division, Operator, msgid, ISOInitgPtyID, ISODbtrId, ISODivision, OrgNumber;
+  std::string Companyname, CompanyAddress, CreatedBy, GiroFromSetting, BBSCustomerid, BBSContractid,
+      Division, Operator, msgid, ISOInitgPtyID, ISODbtrId, ISODivision, OrgNumber;
   std::int32_t TelepayTransSequence = 0, HeadSequencenr = 0;
   std::int16_t BatchBookingType = 0;
 };
@@ -186,12 +186,17 @@ std::optional<AnyWriter> PrepareWriter(const WriterSettings& s, std::int16_t pay
 std::string FilePrefix(bool use_prefix, std::int16_t paymenttype) {
   if (!use_prefix) return {};
   switch (paymenttype) {
-    case kWages: return "L";
-    case kForeign: return "U";
-    case kDomestic: return "I";
+    case kWages:
+      return "L";
+    case kForeign:
+      return "U";
+    case kDomestic:
+      return "I";
     case kCancel98:
-    case kCancel99: return "S";
-    default: return {};
+    case kCancel99:
+      return "S";
+    default:
+      return {};
   }
 }
 
@@ -199,15 +204,20 @@ std::string FileName(std::int16_t paymentformat, std::int16_t paymenttype, bool 
                      const std::string& client_part) {
   std::string base, extension;
   switch (paymentformat) {
-    case Paymentfile::kBBS: base = "DIRREM", extension = ".BBS"; break;
-    case Paymentfile::kTelepay: base = "TILTB", extension = ".TBD"; break;
+    case Paymentfile::kBBS:
+      base = "DIRREM", extension = ".BBS";
+      break;
+    case Paymentfile::kTelepay:
+      base = "TILTB", extension = ".TBD";
+      break;
     case Paymentfile::kIso20022:
       if (IsCancellation(paymenttype))
         base = "ISO_CAMT055_", extension = ".xml";
       else
         base = "ISO20022", extension = ".xml";
       break;
-    default: break;
+    default:
+      break;
   }
   return FilePrefix(use_prefix, paymenttype) + base + client_part + extension;
 }
@@ -268,7 +278,8 @@ bool Paymentfile::WritePaymentfile(std::int16_t paymentformat, std::int16_t paym
               return false;
             }
             auto read_back = [&] {
-              if constexpr (std::is_same_v<W, cTelepay>) TelepayTransSequence = w.TelepayTransSequence;
+              if constexpr (std::is_same_v<W, cTelepay>)
+                TelepayTransSequence = w.TelepayTransSequence;
               HeadSequencenr = w.HeadSequencenr;
             };
             if (lines->RowCount() == 0) {
@@ -307,7 +318,8 @@ bool Paymentfile::WritePaymentfileSB(std::int16_t paymentformat, std::int16_t pa
                                      Collection<Payment>& payments, const std::string&,
                                      StringBuffer& retFileSB) noexcept {
   std::optional<XmlTree> doc = Guarded(m_error, msg::kWritePrefix, [&] {
-    return BuildIsoDocument(SnapshotOf(*this, org_number_), paymentformat, paymenttype, payments, m_error);
+    return BuildIsoDocument(SnapshotOf(*this, org_number_), paymentformat, paymenttype, payments,
+                            m_error);
   });
   if (!doc) return false;
   try {
@@ -322,7 +334,8 @@ bool Paymentfile::WritePaymentfileBD(std::int16_t paymentformat, std::int16_t pa
                                      Collection<Payment>& payments, const std::string&,
                                      BinaryBuffer& retFileBD) noexcept {
   std::optional<XmlTree> doc = Guarded(m_error, msg::kWritePrefix, [&] {
-    return BuildIsoDocument(SnapshotOf(*this, org_number_), paymentformat, paymenttype, payments, m_error);
+    return BuildIsoDocument(SnapshotOf(*this, org_number_), paymentformat, paymenttype, payments,
+                            m_error);
   });
   if (!doc) return false;
   try {

@@ -34,7 +34,8 @@ inline Payment& AddBbsPayment(Collection<Payment>& c, const std::string& paid_fr
 // note: 16 and 17), KID (12). Amount 12.345 rounds half away from zero.
 inline BbsSample DomesticSample() {
   BbsSample s;
-  Payment& p1 = AddBbsPayment(s.payments, "12345678903", "98765432101", DateValue::FromYmd(2024, 3, 15));
+  Payment& p1 =
+      AddBbsPayment(s.payments, "12345678903", "98765432101", DateValue::FromYmd(2024, 3, 15));
   p1.Name = "Ærlig Øl Å/S";
   p1.Reference = "REF1";
   p1.PostalCode = "0150";
@@ -43,11 +44,13 @@ inline BbsSample DomesticSample() {
   p1.Address2 = "Postboks 7";
   p1.countrycode = "NO";
   p1.AddSubPayment(Kr("12.345")).TextTilGiro = "Faktura 1001";
-  Payment& p2 = AddBbsPayment(s.payments, "12345678903", "11112222333", DateValue::FromYmd(2024, 3, 10));
+  Payment& p2 =
+      AddBbsPayment(s.payments, "12345678903", "11112222333", DateValue::FromYmd(2024, 3, 10));
   p2.Name = "Kreditnota AS";
   p2.AddSubPayment(Kr("100")).KID = "1234567890123";
   p2.AddSubPayment(Kr("-40")).InvoiceNumber = "INV-77";
-  Payment& p3 = AddBbsPayment(s.payments, "12345678903", "22223333444", DateValue::FromYmd(2024, 3, 20));
+  Payment& p3 =
+      AddBbsPayment(s.payments, "12345678903", "22223333444", DateValue::FromYmd(2024, 3, 20));
   p3.Name = "Kid Mottaker";
   p3.AddSubPayment(Kr("250.50")).KID = "000123456789";
   return s;

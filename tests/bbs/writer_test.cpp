@@ -11,8 +11,8 @@
 
 #include "bbs/cbbs.h"
 #include "bbs/layout.h"
-#include "common/fixed_width.h"
 #include "bbs/sample_payments.h"
+#include "common/fixed_width.h"
 #include "support/record_assert.h"
 
 namespace sorvalen {
@@ -54,6 +54,8 @@ class BbsWriterTest : public ::testing::Test {
   cBBS w;
 };
 
+// Record literals stay split at field boundaries.
+// clang-format off
 // A domestic transmission with every record kind of the domestic run: a sub-payment without KID
 // (code 03 with address and message), a composite payment (16/17) and a KID payment (12).
 TEST_F(BbsWriterTest, DomesticRecordsFieldByField) {
@@ -164,6 +166,8 @@ TEST_F(BbsWriterTest, WageRecordsFieldByField) {
                  "000000000000000000000000000000000");
 }
 
+// clang-format on
+
 // Domestic codes and the records each one brings, one sub-payment per case.
 struct CodeCase {
   const char* name;
@@ -178,8 +182,7 @@ constexpr CodeCase kCodeCases[] = {
     {"no_kid_gives_03_with_address", "98765432101", "", "", "30 31 40 41 49", "03 03 03 03 03"},
     {"blank_account_wins_over_kid", "  ", "", "123456", "30 31 40 41 49", "04 04 04 04 04"},
     // 40 and 41 look at the payment's KID, 30, 31 and 49 at the sub-payment's.
-    {"payment_kid_marks_40_and_41", "98765432101", "999", "", "30 31 40 41 49",
-     "03 03 12 12 03"},
+    {"payment_kid_marks_40_and_41", "98765432101", "999", "", "30 31 40 41 49", "03 03 12 12 03"},
 };
 
 class BbsCodeTest : public BbsWriterTest, public ::testing::WithParamInterface<CodeCase> {};
@@ -204,6 +207,7 @@ TEST_P(BbsCodeTest, CodesAndRecords) {
 INSTANTIATE_TEST_SUITE_P(Cases, BbsCodeTest, ::testing::ValuesIn(kCodeCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// clang-format off
 // Accounts A, A, B (no sub-payments), C, A: four assignments, each run opened by its own 20; B
 // gets no transaction and therefore no 88; every 88 counts and sums its own run only.
 TEST_F(BbsWriterTest, AssignmentsAreRunsOfDebitAccount) {
@@ -261,6 +265,8 @@ TEST_F(BbsWriterTest, EdgeTransmissions) {
                    "000000000000000000000000000000000");
   }
 }
+
+// clang-format on
 
 // HeadSequencenr: incremented once per call, written as its rightmost 3 digits; negative counts
 // as 0, the maximum wraps to 0 before the increment.

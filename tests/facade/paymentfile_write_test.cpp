@@ -1,7 +1,6 @@
 // Paymentfile's write operations: file names and folders, counters handed back, and every way a
 // write fails (result, exact m_error, no file left behind, counters unchanged).
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -64,7 +63,8 @@ constexpr NameCase kNameCases[] = {
     {"telepay_no_prefix", 2, false, 1, "", "TILTB.TBD"},
 };
 
-class WriteNameTest : public PaymentfileWriteTest, public ::testing::WithParamInterface<NameCase> {};
+class WriteNameTest : public PaymentfileWriteTest,
+                      public ::testing::WithParamInterface<NameCase> {};
 
 // With or without a final "/" the folder gives the same full path.
 TEST_P(WriteNameTest, FileNameAndFolder) {
@@ -74,7 +74,8 @@ TEST_P(WriteNameTest, FileNameAndFolder) {
   const std::string dir = test::TempDir(std::string("write-name-") + c.name);
   for (const std::string& destpath : {dir, dir + "/"}) {
     std::string written;
-    ASSERT_TRUE(pf.WritePaymentfile(c.paymentformat, c.paymenttype, payments, destpath, written)) << pf.m_error;
+    ASSERT_TRUE(pf.WritePaymentfile(c.paymentformat, c.paymenttype, payments, destpath, written))
+        << pf.m_error;
     EXPECT_EQ(written, dir + "/" + c.want_file);
     EXPECT_TRUE(fs::is_regular_file(written));
   }
@@ -131,46 +132,34 @@ const WriteFailureCase kWriteFailures[] = {
     {"unknown_format", 7, 3, Plain, "WritePaymentfile: Unknown paymentformat 7"},
     {"writer_fails_without_text", 1, 5, Plain, "WritePaymentfile: Unsupported paymenttype 5"},
     {"bbs_foreign", 1, 2, Plain, "Utenlandsremittering er ikke støttet i BBS-formatet"},
-    {"record_failure",
-     1,
-     3,
+    {"record_failure", 1, 3,
      [](Paymentfile&, Collection<Payment>& p, const std::string& dir) {
        p.Item(1).paymentdate = DateValue();
        return dir;
      },
      "Rec30: paymentdate missing"},
-    {"missing_folder",
-     1,
-     3,
+    {"missing_folder", 1, 3,
      [](Paymentfile&, Collection<Payment>&, const std::string& dir) { return dir + "/missing"; },
      "WritePaymentfile: Cannot open %D/missing/DIRREM.BBS: No such file or directory"},
-    {"disk_full",
-     1,
-     3,
+    {"disk_full", 1, 3,
      [](Paymentfile&, Collection<Payment>&, const std::string& dir) {
        fs::create_symlink("/dev/full", dir + "/DIRREM.BBS");
        return dir;
      },
      "WritePaymentfile: Cannot write %D/DIRREM.BBS: No space left on device"},
-    {"open_fails",
-     1,
-     3,
+    {"open_fails", 1, 3,
      [](Paymentfile&, Collection<Payment>&, const std::string& dir) {
        fault::FailNext("file.open");
        return dir;
      },
      "WritePaymentfile: Cannot open %D/DIRREM.BBS: Input/output error"},
-    {"write_fails",
-     1,
-     3,
+    {"write_fails", 1, 3,
      [](Paymentfile&, Collection<Payment>&, const std::string& dir) {
        fault::FailNext("file.write", 1, 2);
        return dir;
      },
      "WritePaymentfile: Cannot write %D/DIRREM.BBS: Input/output error"},
-    {"close_fails",
-     1,
-     3,
+    {"close_fails", 1, 3,
      [](Paymentfile&, Collection<Payment>&, const std::string& dir) {
        fault::FailNext("file.close");
        return dir;
@@ -246,7 +235,8 @@ TEST_F(IsoWriteTest, FailedSaveLeavesNoFile) {
   std::string written;
   fault::FailNext("save");
   EXPECT_FALSE(pf.WritePaymentfile(3, 3, payments, dir, written));
-  EXPECT_EQ(pf.m_error, "WritePaymentfile:Cannot open " + dir + "/ISO20022.xml: Input/output error");
+  EXPECT_EQ(pf.m_error,
+            "WritePaymentfile:Cannot open " + dir + "/ISO20022.xml: Input/output error");
   EXPECT_TRUE(written.empty());
   EXPECT_TRUE(fs::is_empty(dir));
   fs::create_symlink("/dev/full", dir + "/ISO20022.xml");

@@ -22,8 +22,7 @@ void ExpectRecordEqAt(std::span<const Field> layout, std::string_view got, std::
 
 // ExpectRecordEq(bbs::kRec30, row, "NY0403300000001..."): a non-fatal failure at the caller.
 template <std::size_t N>
-void ExpectRecordEq(const std::array<Field, N>& layout, std::string_view got,
-                    std::string_view want,
+void ExpectRecordEq(const std::array<Field, N>& layout, std::string_view got, std::string_view want,
                     std::source_location where = std::source_location::current()) {
   ExpectRecordEqAt(std::span<const Field>(layout), got, want, where);
 }

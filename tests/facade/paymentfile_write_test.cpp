@@ -230,6 +230,15 @@ TEST_F(IsoWriteTest, SavesAndFillsBuffers) {
   EXPECT_EQ(bd.bytes(), file);
 }
 
+TEST_F(IsoWriteTest, CancellationName) {
+  pf.UseFilePrefix = true;
+  const std::string dir = test::TempDir("write-camt055");
+  Collection<Payment> none;
+  std::string written;
+  ASSERT_TRUE(pf.WritePaymentfile(3, 99, none, dir, written)) << pf.m_error;
+  EXPECT_EQ(written, dir + "/SISO_CAMT055_.xml");
+}
+
 TEST_F(IsoWriteTest, FailedSaveLeavesNoFile) {
   const std::string dir = test::TempDir("write-iso-fail");
   std::string written;

@@ -177,5 +177,35 @@ inline constexpr std::string_view kSplitCannotWrite = "Cannot write ";
 inline constexpr std::string_view kSplitCannotRender = "Cannot build the part for account ";
 
 // ---- Command ----
+inline constexpr std::string_view kCliPrefix = "sorvalen: ";
+inline constexpr std::string_view kCliNotImplemented = "not implemented";
+inline constexpr std::string_view kCliUnknownCommand = "unknown command: ";
+inline constexpr std::string_view kCliUnknownOption = "unknown option: ";
+inline constexpr std::string_view kCliCannotOpen = "cannot open ";
+inline constexpr std::string_view kCliCannotWrite = "cannot write ";
+inline constexpr std::string_view kCliBadNow = "--now: expected YYYY-MM-DDTHH:MM:SS, got ";
+inline constexpr std::string_view kCliUnknownFormat = "--format: expected bbs, telepay, iso20022 or a number, got ";
+inline constexpr std::string_view kCliUnknownType =
+    "--type: expected wages, foreign, domestic, cancel-message, cancel-payments or a number, got ";
+// JSON input: the property's name comes first ("payments[0].Amount: expected ...").
+inline constexpr std::string_view kJsonMalformed = "malformed JSON: ";
+inline constexpr std::string_view kJsonTooDeep = "malformed JSON: nested deeper than 64 levels";
+inline constexpr std::string_view kJsonUnknownProperty = "unknown property: ";
+inline constexpr std::string_view kJsonDuplicateProperty = ": duplicate property";
+inline constexpr std::string_view kJsonReadOnly = ": read-only property";
+inline constexpr std::string_view kJsonExpected = ": expected ";
+inline constexpr std::string_view kJsonOutOfRange = ": value out of range, expected ";
+inline constexpr std::string_view kJsonNumberOutOfRange = ": number out of range: ";
+inline constexpr std::string_view kJsonText = "a string";
+inline constexpr std::string_view kJsonAmount = "an amount (a decimal string or a number)";
+inline constexpr std::string_view kJsonReal = "a number";
+inline constexpr std::string_view kJsonInt16 = "a 16-bit integer";
+inline constexpr std::string_view kJsonInt32 = "a 32-bit integer";
+inline constexpr std::string_view kJsonFlag = "true or false";
+inline constexpr std::string_view kJsonDate = "a date string or null";
+inline constexpr std::string_view kJsonObject = "an object";
+inline constexpr std::string_view kJsonArray = "an array";
+inline constexpr std::string_view kJsonAddress =
+    "a text or an object with adresse, postnr, poststed, landkode";
 
 }  // namespace sorvalen::msg

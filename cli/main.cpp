@@ -1,12 +1,73 @@
 // The sorvalen command: turns JSON into library calls and results back into JSON.
-#include <cstdio>
+// Exit status: 0 success, 1 the library reported a failure, 2 a usage error.
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <iostream>
 #include <string>
 
+#include "cli_support.h"
+#include "commands.h"
+#include "common/messages.h"
+#include "facade/payment_json.h"
+#include "sorvalen/date_value.h"
+
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--version") {
-    std::puts("sorvalen " SORVALEN_VERSION);
-    return 0;
+  using namespace sorvalen::cli;
+
+  CLI::App app{"Sorvalen: Norwegian bank payment files (BBS, Telepay, ISO 20022).", "sorvalen"};
+  app.set_version_flag("--version", "sorvalen " SORVALEN_VERSION);
+  // Options of the main command (--now) are accepted after the subcommand as well.
+  app.fallthrough();
+  app.require_subcommand(1);
+  std::string now_text;
+  CLI::Option* now =
+      app.add_option("--now", now_text, "Local date and time the library uses as today and now")
+          ->type_name("YYYY-MM-DDTHH:MM:SS");
+
+  CommandBody chosen;
+  AddWriteCommand(app, chosen);
+  AddReadCommand(app, chosen);
+  AddSumCommand(app, chosen);
+  AddSplitCommand(app, chosen);
+  AddValidateCommand(app, chosen);
+  AddHashCommand(app, chosen);
+  AddAsicCommand(app, chosen);
+  AddCodesCommand(app, chosen);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+    if (app.get_subcommands().empty() && !app.remaining().empty()) {
+      const std::string first = app.remaining().front();
+      PrintError(std::string(first.rfind('-', 0) == 0 ? sorvalen::msg::kCliUnknownOption
+                                                      : sorvalen::msg::kCliUnknownCommand) +
+                 first);
+      return kExitUsage;
+    }
+    PrintError(e.what());
+    return kExitUsage;
   }
-  std::fputs("usage: sorvalen <command> [options] [arguments]\n", stderr);
-  return 2;
+
+  try {
+    if (now->count() > 0) {
+      auto moment = sorvalen::facade::ParseIsoDateTime(now_text);
+      if (!moment) throw UsageError(std::string(sorvalen::msg::kCliBadNow) + now_text);
+      sorvalen::SetFixedNow(*moment);
+    }
+    if (!chosen) return kExitUsage;
+    return chosen();
+  } catch (const UsageError& e) {
+    PrintError(e.what());
+    return kExitUsage;
+  } catch (const sorvalen::facade::JsonInputError& e) {
+    PrintError(e.what());
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    PrintError(e.what());
+    return kExitFailure;
+  } catch (...) {
+    PrintError("unknown error");
+    return kExitFailure;
+  }
 }

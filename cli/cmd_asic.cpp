@@ -1,0 +1,47 @@
+// sorvalen asic --name NAME --ssn SSN --auth-ref REF [--auth-time T] --out OUT.asice FILE
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "cli_support.h"
+#include "commands.h"
+
+namespace sorvalen::cli {
+namespace {
+
+struct AsicOptions {
+  std::string name;
+  std::string ssn;
+  std::string auth_ref;
+  std::string auth_time;
+  std::string out;
+  std::string file;
+};
+
+int RunAsic(const AsicOptions& o) {
+  static_cast<void>(o);
+  return NotImplemented();
+}
+
+}  // namespace
+
+void AddAsicCommand(CLI::App& app, CommandBody& chosen) {
+  auto o = std::make_shared<AsicOptions>();
+  CLI::App* sub =
+      app.add_subcommand("asic", "Build the ASiC-E approval package of a pain.001 file");
+  sub->add_option("--name", o->name, "Name of the payment file in the package")
+      ->required()
+      ->type_name("NAME");
+  sub->add_option("--ssn", o->ssn, "National identity number of the approver")
+      ->required()
+      ->type_name("SSN");
+  sub->add_option("--auth-ref", o->auth_ref, "BankID authentication reference")
+      ->required()
+      ->type_name("REF");
+  sub->add_option("--auth-time", o->auth_time, "BankID authentication time")->type_name("T");
+  sub->add_option("--out", o->out, "The archive to write")->required()->type_name("OUT.asice");
+  sub->add_option("file", o->file, "The XML file")->required()->type_name("FILE");
+  sub->callback([o, &chosen] { chosen = [o] { return RunAsic(*o); }; });
+}
+
+}  // namespace sorvalen::cli

@@ -1,0 +1,31 @@
+// sorvalen hash FILE
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "cli_support.h"
+#include "commands.h"
+
+namespace sorvalen::cli {
+namespace {
+
+struct HashOptions {
+  std::string file;
+};
+
+int RunHash(const HashOptions& o) {
+  static_cast<void>(o);
+  return NotImplemented();
+}
+
+}  // namespace
+
+void AddHashCommand(CLI::App& app, CommandBody& chosen) {
+  auto o = std::make_shared<HashOptions>();
+  CLI::App* sub =
+      app.add_subcommand("hash", "Print the Base64 SHA-256 digest of an XML file's text");
+  sub->add_option("file", o->file, "The XML file")->required()->type_name("FILE");
+  sub->callback([o, &chosen] { chosen = [o] { return RunHash(*o); }; });
+}
+
+}  // namespace sorvalen::cli

@@ -1,0 +1,34 @@
+// sorvalen sum FILE [--giro ACCOUNT] [--in-currency]
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "cli_support.h"
+#include "commands.h"
+
+namespace sorvalen::cli {
+namespace {
+
+struct SumOptions {
+  std::string file;
+  std::string giro;
+  bool in_currency = false;
+};
+
+int RunSum(const SumOptions& o) {
+  static_cast<void>(o);
+  return NotImplemented();
+}
+
+}  // namespace
+
+void AddSumCommand(CLI::App& app, CommandBody& chosen) {
+  auto o = std::make_shared<SumOptions>();
+  CLI::App* sub = app.add_subcommand("sum", "Print the total of a received file");
+  sub->add_option("file", o->file, "The file")->required()->type_name("FILE");
+  sub->add_option("--giro", o->giro, "Only the payments of this account")->type_name("ACCOUNT");
+  sub->add_flag("--in-currency", o->in_currency, "Add the amounts in the payment currency");
+  sub->callback([o, &chosen] { chosen = [o] { return RunSum(*o); }; });
+}
+
+}  // namespace sorvalen::cli

@@ -1,0 +1,52 @@
+// sorvalen write --format F --type T [--out DIR] [--stdout] INPUT.json
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cli_support.h"
+#include "commands.h"
+
+namespace sorvalen::cli {
+namespace {
+
+struct WriteOptions {
+  std::string format;
+  std::string type;
+  std::string out = ".";
+  bool to_stdout = false;
+  std::string input;
+};
+
+int RunWrite(const WriteOptions& o) {
+  const std::int16_t format = ParseFormatCode(o.format);
+  const std::int16_t type = ParseTypeCode(o.type);
+  Paymentfile file;
+  Collection<Payment> payments;
+  LoadWriteInput(ReadJsonFile(o.input), file, payments);
+  static_cast<void>(format), static_cast<void>(type);
+  return NotImplemented();
+}
+
+}  // namespace
+
+void AddWriteCommand(CLI::App& app, CommandBody& chosen) {
+  auto o = std::make_shared<WriteOptions>();
+  CLI::App* sub = app.add_subcommand("write", "Write a payment file from settings and payments");
+  sub->add_option("--format", o->format, "bbs, telepay, iso20022 (or 1, 2, 3)")
+      ->required()
+      ->type_name("F");
+  sub->add_option("--type", o->type,
+                  "wages, foreign, domestic, cancel-message, cancel-payments (or 1, 2, 3, 98, 99)")
+      ->required()
+      ->type_name("T");
+  sub->add_option("--out", o->out, "Folder to write into (default: the current folder)")
+      ->type_name("DIR");
+  sub->add_flag("--stdout", o->to_stdout, "Print the XML text instead of writing a file");
+  sub->add_option("input", o->input, "{\"settings\": {...}, \"payments\": [...]}; - for stdin")
+      ->required()
+      ->type_name("INPUT.json");
+  sub->callback([o, &chosen] { chosen = [o] { return RunWrite(*o); }; });
+}
+
+}  // namespace sorvalen::cli

@@ -1,10 +1,14 @@
 // sorvalen validate FILE [--schema XSD]
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "cli_support.h"
 #include "commands.h"
+#include "common/messages.h"
+#include "common/schema_validation.h"
 
 namespace sorvalen::cli {
 namespace {
@@ -14,9 +18,17 @@ struct ValidateOptions {
   std::string schema;
 };
 
+// The file is read here (an unreadable file is a usage error) and checked as text, so what
+// the library sees is exactly the file's bytes. A relative --schema names a file from the
+// current folder; without it the pain.001.001.03 schema comes from the schema folder search.
 int RunValidate(const ValidateOptions& o) {
-  static_cast<void>(o);
-  return NotImplemented();
+  const std::string xml = ReadInputBytes(o.file);
+  std::string xsd = std::string(msg::kSchemaFileName);
+  if (!o.schema.empty()) xsd = std::filesystem::absolute(o.schema).lexically_normal().string();
+  cXML validator;
+  if (!validator.Validate("", xml, xsd)) return Failure(validator.m_error);
+  std::puts("valid");
+  return kExitOk;
 }
 
 }  // namespace

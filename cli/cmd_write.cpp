@@ -1,6 +1,7 @@
 // sorvalen write --format F --type T [--out DIR] [--stdout] INPUT.json
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -24,8 +25,21 @@ int RunWrite(const WriteOptions& o) {
   Paymentfile file;
   Collection<Payment> payments;
   LoadWriteInput(ReadJsonFile(o.input), file, payments);
-  static_cast<void>(format), static_cast<void>(type);
-  return NotImplemented();
+  if (o.to_stdout) {
+    // The flat formats are refused by the library itself (exit 1 with its text).
+    StringBuffer xml;
+    if (!file.WritePaymentfileSB(format, type, payments, o.out, xml)) return Failure(file.m_error);
+    std::fwrite(xml.GetAsString().data(), 1, xml.GetAsString().size(), stdout);
+    return kExitOk;
+  }
+  std::string written;
+  if (!file.WritePaymentfile(format, type, payments, o.out, written)) return Failure(file.m_error);
+  Json result = Json::object();
+  result["file"] = written;
+  result["HeadSequencenr"] = file.HeadSequencenr;
+  result["TelepayTransSequence"] = file.TelepayTransSequence;
+  PrintJson(result);
+  return kExitOk;
 }
 
 }  // namespace

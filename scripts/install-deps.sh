@@ -9,7 +9,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   cmake ninja-build g++ make pkg-config ca-certificates \
   libxml2-dev libxml2-utils libssl-dev libzip-dev zipcmp zipmerge ziptool unzip \
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  clang libclang-rt-14-dev python3 locales >/dev/null
+  clang libclang-rt-14-dev python3 locales time >/dev/null
 # A comma-decimal locale, so the locale-dependent number reading is tested for real.
 if ! locale -a 2>/dev/null | grep -qi '^nb_NO.utf8$'; then
   $SUDO localedef -i nb_NO -f UTF-8 nb_NO.UTF-8 >/dev/null 2>&1 || true

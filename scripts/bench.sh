@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# Times the `sorvalen` command on generated inputs of 10 000, 100 000 and 1 000 000 transactions,
+# each beside a baseline that does the least the same bytes need (xmllint --noout for XML, the
+# schema check for written pain.001, reading the bytes for flat files), and prints a Markdown table.
+#
+#   scripts/bench.sh [--quick] [--keep] [--sizes "N ..."] [--only "CASE ..."]
+#
+#   --quick   10 000 and 100 000 only
+#   --keep    keep the generated inputs and written files (in $BENCH_DIR)
+#   --sizes   other sizes (the growth column compares the last size with the one before)
+#   --only    some of the cases: ocr telepay-return camt054-credit camt054-credit-1
+#             camt054-debit pain002 bbs-write telepay-write pain001-write validate
+#
+# Environment: BUILD_DIR (build-release), BENCH_DIR (a new temporary folder), JOBS (2),
+# BENCH_TIMEOUT (seconds per command, 300), SORVALEN_SCHEMA_DIR (../shared/schemas beside the
+# source tree). The table also goes to $BENCH_DIR/results.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+
+SIZES="10000 100000 1000000"
+KEEP=0
+ONLY=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) SIZES="10000 100000" ;;
+    --keep) KEEP=1 ;;
+    --sizes) SIZES="$2"; shift ;;
+    --only) ONLY="$2"; shift ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+BUILD_DIR=${BUILD_DIR:-build-release}
+TIMEOUT=${BENCH_TIMEOUT:-300}
+export SORVALEN_SCHEMA_DIR=${SORVALEN_SCHEMA_DIR:-$(cd "$ROOT/.." && pwd)/shared/schemas}
+XSD=$SORVALEN_SCHEMA_DIR/pain.001.001.03.xsd
+TIME=/usr/bin/time
+for tool in "$TIME" xmllint timeout; do
+  command -v "$tool" >/dev/null || { echo "bench.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
+done
+
+echo "Building Release in $BUILD_DIR ..." >&2
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVALEN_BUILD_TESTS=OFF \
+  -DSORVALEN_BUILD_FUZZ=OFF -DSORVALEN_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD_DIR" --target sorvalen_cli gen_inputs -j "${JOBS:-2}" >/dev/null
+SORVALEN=$ROOT/$BUILD_DIR/sorvalen
+GEN=$ROOT/$BUILD_DIR/tools/gen_inputs
+
+if [ -z "${BENCH_DIR:-}" ]; then
+  BENCH_DIR=$(mktemp -d "${TMPDIR:-/tmp}/sorvalen-bench.XXXXXX")
+fi
+mkdir -p "$BENCH_DIR"
+RESULTS=$BENCH_DIR/results.tsv
+: >"$RESULTS"
+
+wanted() { [ -z "$ONLY" ] || [[ " $ONLY " == *" $1 "* ]]; }
+
+# measure OUT_VAR COMMAND...: runs the command under /usr/bin/time and a timeout, its standard
+# output to /dev/null; sets OUT_VAR to "seconds peak_kb status" (status: ok, timeout, exit N).
+measure() {
+  local var=$1 tfile="$BENCH_DIR/time.out" rc=0
+  shift
+  "$TIME" -f "%e %M" -o "$tfile" timeout "$TIMEOUT" "$@" >/dev/null 2>"$BENCH_DIR/stderr.out" || rc=$?
+  local secs kb
+  read -r secs kb < <(grep -E '^[0-9.]+ [0-9]+$' "$tfile" | tail -1)
+  local status=ok
+  if [ "$rc" -eq 124 ]; then status=timeout
+  elif [ "$rc" -ne 0 ]; then status="exit $rc"; sed 's/^/    /' "$BENCH_DIR/stderr.out" | head -3 >&2
+  fi
+  printf -v "$var" '%s %s %s' "${secs:-0}" "${kb:-0}" "${status// /_}"
+}
+
+# Lines of a flat file (records of 80; Telepay travels as four lines a record).
+lines_of() { cat "$@" | wc -l; }
+
+# record CASE N INPUT_BYTES RECORDS "SECS KB STATUS" "BASE_SECS BASE_KB BASE_STATUS"
+record() {
+  local -a r=($5) b=($6)
+  printf '%s\t' "$1" "$2" "$3" "$4" "${r[@]}" "${b[@]:0:2}" >>"$RESULTS"
+  printf '%s\n' "${b[2]}" >>"$RESULTS"
+  echo "  $1 N=$2: $5 | baseline $6" >&2
+}
+
+# The payments count of `sorvalen read` (its JSON lists them at four blanks of indentation).
+payments_read() { "$SORVALEN" read "$1" | grep -c '^    {' || true; }
+
+run_size() {
+  local n=$1 dir="$BENCH_DIR/$1" out r b
+  echo "Generating $n transactions into $dir ..." >&2
+  rm -rf "$dir"
+  "$GEN" "$n" "$dir"
+
+  # Received files: `sorvalen read`, its JSON to /dev/null.
+  local f base
+  for c in ocr telepay-return camt054-credit camt054-credit-1 camt054-debit pain002; do
+    wanted "$c" || continue
+    case $c in
+      ocr|telepay-return) f=$dir/$c.txt ;;
+      *) f=$dir/$c.xml ;;
+    esac
+    # The first size also proves every file reads back as N payments.
+    if [ "$n" = "${SIZES%% *}" ]; then
+      local got
+      got=$(payments_read "$f")
+      [ "$got" = "$n" ] || echo "  WARNING: $c: sorvalen read gave $got payments, not $n" >&2
+    fi
+    measure r "$SORVALEN" read "$f"
+    case $c in
+      ocr) measure b cat "$f"; record "read $c" "$n" "$(stat -c %s "$f")" "$(lines_of "$f")" "$r" "$b" ;;
+      telepay-return) measure b cat "$f"
+        record "read $c" "$n" "$(stat -c %s "$f")" "$(( $(lines_of "$f") / 4 ))" "$r" "$b" ;;
+      *) measure b xmllint --noout "$f"; record "read $c" "$n" "$(stat -c %s "$f")" - "$r" "$b" ;;
+    esac
+  done
+
+  # Writers: `sorvalen write` of the JSON input; the baseline reads the file written.
+  if wanted bbs-write; then
+    out=$dir/out-bbs && mkdir -p "$out"
+    measure r "$SORVALEN" write --format bbs --type domestic --out "$out" "$dir/bbs-write.json"
+    measure b sh -c 'cat "$1"/* >/dev/null' - "$out"
+    record "write bbs" "$n" "$(stat -c %s "$dir/bbs-write.json")" "$(lines_of "$out"/*)" "$r" "$b"
+  fi
+  if wanted telepay-write; then
+    out=$dir/out-telepay && mkdir -p "$out"
+    # One command per batch of at most 9 999 payments, as a host writes them.
+    measure r sh -c 'for j in "$2"/telepay-write-*.json; do
+        "$1" write --format telepay --type domestic --out "$3" "$j" || exit; done' \
+      - "$SORVALEN" "$dir" "$out"
+    measure b sh -c 'cat "$1"/* >/dev/null' - "$out"
+    record "write telepay" "$n" "$(cat "$dir"/telepay-write-*.json | wc -c)" \
+      "$(( $(lines_of "$out"/*) / 4 ))" "$r" "$b"
+  fi
+  if wanted pain001-write || wanted validate; then
+    out=$dir/out-iso && mkdir -p "$out"
+    measure r "$SORVALEN" write --format iso20022 --type domestic --out "$out" "$dir/pain001-write.json"
+    local xml
+    xml=$(ls "$out"/*.xml 2>/dev/null | head -1 || true)
+    if [ -n "$xml" ]; then
+      measure b xmllint --noout --schema "$XSD" "$xml"
+    else
+      b="0 0 no_file"
+    fi
+    wanted pain001-write &&
+      record "write pain.001 (validated)" "$n" "$(stat -c %s "$dir/pain001-write.json")" - "$r" "$b"
+    if wanted validate && [ -n "$xml" ]; then
+      measure r "$SORVALEN" validate --schema "$XSD" "$xml"
+      record "validate pain.001" "$n" "$(stat -c %s "$xml")" - "$r" "$b"
+    fi
+  fi
+  [ "$KEEP" = 1 ] || rm -rf "$dir"
+}
+
+for n in $SIZES; do run_size "$n"; done
+
+# The table: the growth factor compares the time at the last size with the size before it.
+python3 - "$RESULTS" "$SIZES" >"$BENCH_DIR/results.md" <<'EOF'
+import sys
+rows = [l.rstrip("\n").split("\t") for l in open(sys.argv[1]) if l.strip()]
+sizes = [int(s) for s in sys.argv[2].split()]
+last, before = (sizes[-1], sizes[-2]) if len(sizes) > 1 else (None, None)
+secs = {(r[0], int(r[1])): float(r[4]) for r in rows}
+
+def size(b):
+    b = float(b)
+    for unit in ("B", "KB", "MB", "GB"):
+        if b < 1024 or unit == "GB":
+            return ("%.0f %s" if unit == "B" else "%.1f %s") % (b, unit)
+        b /= 1024
+
+def rate(count, s):
+    if s <= 0:
+        return "-"
+    v = count / s
+    return "{:,}".format(int(v)).replace(",", " ")
+
+print("| input | N | size | seconds | transactions/s | records/s | baseline s | ratio to baseline "
+      "| peak memory | peak / size | growth %s→%s |" % (
+          "{:,}".format(before or 0).replace(",", " "), "{:,}".format(last or 0).replace(",", " ")))
+print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+for name, n, nbytes, records, s, kb, status, bs, bkb, bstatus in rows:
+    n, s, bs = int(n), float(s), float(bs)
+    if status != "ok":
+        shown = status.replace("_", " ") + (" (> %s s)" % s if status == "timeout" else "")
+        print("| %s | %s | %s | %s | - | - | %s | - | - | - | - |" % (
+            name, "{:,}".format(n).replace(",", " "), size(nbytes), shown, bs))
+        continue
+    growth = "-"
+    if n == last and (name, before) in secs and secs[(name, before)] > 0:
+        growth = "%.1f" % (s / secs[(name, before)])
+    ratio = "%.2f" % (s / bs) if bs > 0 and bstatus == "ok" else "-"
+    print("| %s | %s | %s | %.2f | %s | %s | %.2f | %s | %s | %.2f | %s |" % (
+        name, "{:,}".format(n).replace(",", " "), size(nbytes), s, rate(n, s),
+        rate(int(records), s) if records != "-" else "-", bs, ratio, size(int(kb) * 1024),
+        int(kb) * 1024 / float(nbytes), growth))
+EOF
+echo
+echo "Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(free -g | awk '/^Mem:/ {print $2 " GB"}') memory"
+echo
+cat "$BENCH_DIR/results.md"
+[ "$KEEP" = 1 ] || { rm -f "$BENCH_DIR"/time.out "$BENCH_DIR"/stderr.out; }
+echo >&2
+echo "Table saved in $BENCH_DIR/results.md" >&2

@@ -74,7 +74,7 @@ measure() {
 }
 
 # Lines of a flat file (records of 80; Telepay travels as four lines a record).
-lines_of() { cat "$@" | wc -l; }
+lines_of() { cat "$@" 2>/dev/null | wc -l; }
 
 # record CASE N INPUT_BYTES RECORDS "SECS KB STATUS" "BASE_SECS BASE_KB BASE_STATUS"
 record() {
@@ -120,7 +120,7 @@ run_size() {
   if wanted bbs-write; then
     out=$dir/out-bbs && mkdir -p "$out"
     measure r "$SORVALEN" write --format bbs --type domestic --out "$out" "$dir/bbs-write.json"
-    measure b sh -c 'cat "$1"/* >/dev/null' - "$out"
+    measure b sh -c 'cat "$1"/* >/dev/null 2>&1' - "$out"
     record "write bbs" "$n" "$(stat -c %s "$dir/bbs-write.json")" "$(lines_of "$out"/*)" "$r" "$b"
   fi
   if wanted telepay-write; then
@@ -129,7 +129,7 @@ run_size() {
     measure r sh -c 'for j in "$2"/telepay-write-*.json; do
         "$1" write --format telepay --type domestic --out "$3" "$j" || exit; done' \
       - "$SORVALEN" "$dir" "$out"
-    measure b sh -c 'cat "$1"/* >/dev/null' - "$out"
+    measure b sh -c 'cat "$1"/* >/dev/null 2>&1' - "$out"
     record "write telepay" "$n" "$(cat "$dir"/telepay-write-*.json | wc -c)" \
       "$(( $(lines_of "$out"/*) / 4 ))" "$r" "$b"
   fi
@@ -156,9 +156,17 @@ run_size() {
 for n in $SIZES; do run_size "$n"; done
 
 # The table: the growth factor compares the time at the last size with the size before it.
-python3 - "$RESULTS" "$SIZES" >"$BENCH_DIR/results.md" <<'EOF'
+MACHINE="$(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(free -g | awk '/^Mem:/ {print $2 " GB"}') memory"
+{
+echo "Machine: $MACHINE"
+echo
+python3 - "$RESULTS" "$SIZES" <<'EOF'
 import sys
 rows = [l.rstrip("\n").split("\t") for l in open(sys.argv[1]) if l.strip()]
+order = {}
+for r in rows:
+    order.setdefault(r[0], len(order))
+rows.sort(key=lambda r: (order[r[0]], int(r[1])))
 sizes = [int(s) for s in sys.argv[2].split()]
 last, before = (sizes[-1], sizes[-2]) if len(sizes) > 1 else (None, None)
 secs = {(r[0], int(r[1])): float(r[4]) for r in rows}
@@ -196,8 +204,7 @@ for name, n, nbytes, records, s, kb, status, bs, bkb, bstatus in rows:
         rate(int(records), s) if records != "-" else "-", bs, ratio, size(int(kb) * 1024),
         int(kb) * 1024 / float(nbytes), growth))
 EOF
-echo
-echo "Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(free -g | awk '/^Mem:/ {print $2 " GB"}') memory"
+} >"$BENCH_DIR/results.md"
 echo
 cat "$BENCH_DIR/results.md"
 [ "$KEEP" = 1 ] || { rm -f "$BENCH_DIR"/time.out "$BENCH_DIR"/stderr.out; }

@@ -112,11 +112,15 @@ bool SaveDocument(const std::string& path, const std::string& xml, std::string& 
     return false;
   }
   errno = 0;
-  bool ok = std::fwrite(xml.data(), 1, xml.size(), f) == xml.size() && std::fflush(f) == 0;
+  const bool written =
+      std::fwrite(xml.data(), 1, xml.size(), f) == xml.size() && std::fflush(f) == 0;
   int err = errno;
-  if (std::fclose(f) != 0 && ok) ok = false, err = errno;
-  if (ok) return true;
-  error = std::string(msg::kCannotWrite) + path + ": " + std::strerror(err ? err : EIO);
+  errno = 0;
+  const bool closed = std::fclose(f) == 0;
+  if (written && closed) return true;
+  if (written) err = errno;
+  error = std::string(written ? msg::kCannotClose : msg::kCannotWrite) + path + ": " +
+          std::strerror(err ? err : EIO);
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
   return false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "sorvalen/nets_asic.h"
 #include "sorvalen/paymentfile.h"
 #include "support/paths.h"
+#include "support/xml_assert.h"
 
 namespace sorvalen {
 namespace {
@@ -315,6 +317,66 @@ TEST_F(AsicTest, RealSamplePackagesAndUnzipReadsIt) {
   test::WriteFileBytes(dir + "/p.asice", archive);
   if (std::system("unzip -v >/dev/null 2>&1") == 0) {
     EXPECT_EQ(std::system(("unzip -tq '" + dir + "/p.asice' >/dev/null").c_str()), 0);
+  }
+}
+
+// A user's way: write a pain.001 with the library, package it, open the archive with another
+// tool. One approval block per payment block, the message id carried over.
+TEST_F(AsicTest, GeneratedPain001PackagesAndOpens) {
+  SORVALEN_REQUIRE_SCHEMAS();
+  setenv("SORVALEN_SCHEMA_DIR", test::SchemasDir().c_str(), 1);
+  Paymentfile pf;
+  pf.Companyname = "Sorvalen AS";
+  pf.SetOrgNumber("999888777");
+  pf.msgid = "MSG-ASIC-1";
+  pf.ISOInitgPtyID = "999888777";
+  pf.ISODivision = "DIV7";
+  pf.SetCompanyAddress("adresse\tpostnr\tpoststed\tlandkode\r\nStorgata 1\t0150\tOslo\tno");
+  Collection<Payment> payments;
+  for (const char* from : {"12345678903", "98765432109"}) {
+    Payment p;
+    p.Name = "Ærlig Øl";
+    p.Giro = "98765432101";
+    p.Address = "Gate 1";
+    p.PostalCode = "0150";
+    p.City = "Oslo";
+    p.GiroPaidFrom = from;
+    p.GiroPaidFromBIC = "DNBANOKK";
+    p.Reference = std::string("E2E-") + from;
+    p.paymentdate = DateValue::FromYmd(2024, 3, 20);
+    payments.Add(std::move(p)).AddSubPayment(*Currency::Parse("100")).KID = "12345";
+  }
+  StringBuffer xml;
+  ASSERT_TRUE(pf.WritePaymentfileSB(3, 3, payments, "", xml)) << pf.m_error;
+  const int blocks = test::CountAt(xml.GetAsString(), "CstmrCdtTrfInitn/PmtInf");
+  ASSERT_EQ(blocks, 2);  // one per debtor account
+
+  std::shared_ptr<BinaryBuffer> bd;
+  ASSERT_TRUE(pf.GetNetsAsicPackage(xml, "pain001.xml", "01017012345", "REF", "", bd))
+      << pf.m_error;
+  const auto entries = test::ReadZip(bd->bytes());
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_TRUE(test::HasText(entries[1].bytes, "Document/MessageIdentification", "MSG-ASIC-1"));
+  EXPECT_EQ(test::CountAt(entries[1].bytes, "Document/PaymentInformation"), blocks);
+  // The identification and the division.
+  EXPECT_EQ(test::CountAt(entries[1].bytes,
+                          "InitiatingParty/Identification/"
+                          "OrganisationIdentification/Other"),
+            2);
+  EXPECT_TRUE(test::HasText(entries[2].bytes, "ASiCManifest/DataObjectReference/DigestValue",
+                            pf.GetHashOfFile(xml)));
+
+  const std::string dir = test::TempDir("asic_generated");
+  test::WriteFileBytes(dir + "/p.asice", bd->bytes());
+  if (std::system("python3 -c 1 >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(
+                  ("python3 -m zipfile -l '" + dir + "/p.asice' > '" + dir + "/list.txt'").c_str()),
+              0);
+    const std::string listing = test::ReadFileBytes(dir + "/list.txt");
+    const std::size_t a = listing.find("pain001.xml"),
+                      b = listing.find("ApprovalData/ApprovalData01.xml"),
+                      c = listing.find("META-INF/ASiCManifest.xml"), d = listing.find("mimetype");
+    EXPECT_TRUE(a < b && b < c && c < d && d != std::string::npos) << listing;
   }
 }
 

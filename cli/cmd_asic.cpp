@@ -1,10 +1,15 @@
 // sorvalen asic --name NAME --ssn SSN --auth-ref REF [--auth-time T] --out OUT.asice FILE
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "cli_support.h"
 #include "commands.h"
+#include "common/messages.h"
 
 namespace sorvalen::cli {
 namespace {
@@ -18,9 +23,32 @@ struct AsicOptions {
   std::string file;
 };
 
+// Writes the archive; a partial file is removed. Throws UsageError when OUT cannot be written.
+void WriteArchive(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    const int err = errno;
+    throw UsageError(std::string(msg::kCliCannotOpen) + path + ": " +
+                     std::strerror(err ? err : EACCES));
+  }
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    throw UsageError(std::string(msg::kCliCannotWrite) + path);
+  }
+}
+
 int RunAsic(const AsicOptions& o) {
-  static_cast<void>(o);
-  return NotImplemented();
+  const StringBuffer xml(ReadInputBytes(o.file));
+  Paymentfile file;
+  std::shared_ptr<BinaryBuffer> archive;
+  if (!file.GetNetsAsicPackage(xml, o.name, o.ssn, o.auth_ref, o.auth_time, archive) || !archive) {
+    return Failure(file.m_error);
+  }
+  WriteArchive(o.out, archive->bytes());
+  return kExitOk;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // sorvalen hash FILE
 #include <CLI/CLI.hpp>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -14,8 +15,12 @@ struct HashOptions {
 };
 
 int RunHash(const HashOptions& o) {
-  static_cast<void>(o);
-  return NotImplemented();
+  const StringBuffer xml(ReadInputBytes(o.file));
+  Paymentfile file;
+  const std::string digest = file.GetHashOfFile(xml);
+  if (digest.empty()) return Failure(file.m_error);
+  std::cout << digest << '\n' << std::flush;
+  return kExitOk;
 }
 
 }  // namespace

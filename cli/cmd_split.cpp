@@ -5,6 +5,7 @@
 
 #include "cli_support.h"
 #include "commands.h"
+#include "common/messages.h"
 
 namespace sorvalen::cli {
 namespace {
@@ -13,9 +14,19 @@ struct SplitOptions {
   std::string file;
 };
 
+// Prints the paths of the parts written, in order. A part the library could not write is
+// reported on standard error after the list (exit 1).
 int RunSplit(const SplitOptions& o) {
-  static_cast<void>(o);
-  return NotImplemented();
+  ReadInputBytes(o.file);  // a file that cannot be opened is a usage error
+  Paymentfile file;
+  file.Setfilename(o.file);
+  if (!file.IsTelepay() && !file.IsBBS() && !file.IsISO20022()) return Failure(msg::kNoKnownKind);
+  Collection<Paymentfile> parts = file.SplitFile();
+  Json paths = Json::array();
+  for (const Paymentfile& part : parts) paths.push_back(part.filename());
+  PrintJson(paths);
+  if (file.m_error.rfind(msg::kSplitFilePrefix, 0) == 0) return Failure(file.m_error);
+  return kExitOk;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // sorvalen sum FILE [--giro ACCOUNT] [--in-currency]
 #include <CLI/CLI.hpp>
+#include <iostream>
 #include <memory>
 #include <string>
 
 #include "cli_support.h"
 #include "commands.h"
+#include "common/messages.h"
 
 namespace sorvalen::cli {
 namespace {
@@ -16,8 +18,14 @@ struct SumOptions {
 };
 
 int RunSum(const SumOptions& o) {
-  static_cast<void>(o);
-  return NotImplemented();
+  ReadInputBytes(o.file);  // a file that cannot be opened is a usage error
+  Paymentfile file;
+  file.Setfilename(o.file);
+  if (!file.IsTelepay() && !file.IsBBS() && !file.IsISO20022()) return Failure(msg::kNoKnownKind);
+  const Currency sum = file.GetFileSum(o.giro, o.in_currency);
+  if (file.m_error.rfind(msg::kFileSumPrefix, 0) == 0) return Failure(file.m_error);
+  std::cout << sum.ToString() << '\n' << std::flush;
+  return kExitOk;
 }
 
 }  // namespace

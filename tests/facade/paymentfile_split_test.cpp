@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/cli_run.h"
 #include "platform/fault_hook.h"
 #include "sorvalen/paymentfile.h"
 #include "support/paths.h"
@@ -398,6 +399,50 @@ TEST_F(SplitTest, NonAsciiAccountLettersBecomeOneUnderscoreEach) {
   ASSERT_EQ(parts.Count(), 1u);
   EXPECT_EQ(Keys(parts)[0], dir + "/t____12345678.txt");
   EXPECT_EQ(test::ReadFileBytes(Keys(parts)[0]), text);
+}
+
+// ---- The command ----
+
+TEST_F(SplitTest, CommandSumsAndSplitsAGeneratedTelepayReceipt) {
+  const std::string dir = Dir();
+  test::WriteFileBytes(dir + "/receipt.txt", TelepayReceipt());
+  const struct {
+    std::string args;
+    std::string out;
+  } sums[] = {{"", "1382\n"},
+              {" --giro " + std::string(kB), "1225\n"},
+              {" --giro " + std::string(kB) + " --in-currency", "100\n"}};
+  for (const auto& c : sums) {
+    const auto r = test::RunSorvalen("sum '" + dir + "/receipt.txt'" + c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args;
+  }
+  const auto r = test::RunSorvalen("split '" + dir + "/receipt.txt'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "[\n  \"" + dir + "/receipt_" + kA + ".txt\",\n  \"" + dir + "/receipt_" + kB +
+                       ".txt\"\n]\n");
+}
+
+TEST_F(SplitTest, CommandSplitsTheRealOcrSample) {
+  SORVALEN_REQUIRE_SAMPLES();
+  const std::string dir = Dir();
+  fs::copy_file(test::SamplesDir() + "/ocr/netsgiro-ocr_giro_transactions.txt", dir + "/ocr.txt");
+  const auto r = test::RunSorvalen("split '" + dir + "/ocr.txt'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "[\n  \"" + dir + "/ocr_99991042764.txt\"\n]\n");
+  EXPECT_EQ(Summaries(dir + "/ocr_99991042764.txt"), Summaries(dir + "/ocr.txt"));
+}
+
+TEST_F(SplitTest, CommandRefusesUnknownAndMissingFiles) {
+  const std::string dir = Dir();
+  test::WriteFileBytes(dir + "/x.txt", "hello\r\n");
+  for (const char* command : {"sum", "split"}) {
+    auto r = test::RunSorvalen(std::string(command) + " '" + dir + "/x.txt'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "sorvalen: no known kind of file\n");
+    r = test::RunSorvalen(std::string(command) + " '" + dir + "/none.txt'");
+    EXPECT_EQ(r.status, 2);
+  }
 }
 
 // ---- Failures ----

@@ -59,24 +59,27 @@ RESULTS=$BENCH_DIR/results.tsv
 wanted() { [ -z "$ONLY" ] || [[ " $ONLY " == *" $1 "* ]]; }
 
 # measure OUT_VAR COMMAND...: runs the command under /usr/bin/time and a timeout, its standard
-# output to /dev/null; sets OUT_VAR to "seconds peak_kb status" (status: ok, timeout, exit N).
+# output to /dev/null; sets OUT_VAR to "seconds peak_kb status cpu_seconds" (status: ok, timeout,
+# exit_N).
 measure() {
   local var=$1 tfile="$BENCH_DIR/time.out" rc=0
   shift
-  "$TIME" -f "%e %M" -o "$tfile" timeout "$TIMEOUT" "$@" >/dev/null 2>"$BENCH_DIR/stderr.out" || rc=$?
-  local secs kb
-  read -r secs kb < <(grep -E '^[0-9.]+ [0-9]+$' "$tfile" | tail -1)
+  "$TIME" -f "%e %M %U %S" -o "$tfile" timeout "$TIMEOUT" "$@" >/dev/null 2>"$BENCH_DIR/stderr.out" || rc=$?
+  local secs kb user sys
+  read -r secs kb user sys < <(grep -E '^[0-9.]+ [0-9]+ [0-9.]+ [0-9.]+$' "$tfile" | tail -1)
   local status=ok
   if [ "$rc" -eq 124 ]; then status=timeout
   elif [ "$rc" -ne 0 ]; then status="exit $rc"; sed 's/^/    /' "$BENCH_DIR/stderr.out" | head -3 >&2
   fi
-  printf -v "$var" '%s %s %s' "${secs:-0}" "${kb:-0}" "${status// /_}"
+  local cpu
+  cpu=$(awk -v u="${user:-0}" -v s="${sys:-0}" 'BEGIN { printf "%.2f", u + s }')
+  printf -v "$var" '%s %s %s %s' "${secs:-0}" "${kb:-0}" "${status// /_}" "$cpu"
 }
 
 # Lines of a flat file (records of 80; Telepay travels as four lines a record).
 lines_of() { cat "$@" 2>/dev/null | wc -l; }
 
-# record CASE N INPUT_BYTES RECORDS "SECS KB STATUS" "BASE_SECS BASE_KB BASE_STATUS"
+# record CASE N INPUT_BYTES RECORDS "SECS KB STATUS CPU" "BASE_SECS BASE_KB BASE_STATUS CPU"
 record() {
   local -a r=($5) b=($6)
   printf '%s\t' "$1" "$2" "$3" "$4" "${r[@]}" "${b[@]:0:2}" >>"$RESULTS"
@@ -141,7 +144,7 @@ run_size() {
     if [ -n "$xml" ]; then
       measure b xmllint --noout --schema "$XSD" "$xml"
     else
-      b="0 0 no_file"
+      b="0 0 no_file 0"
     fi
     wanted pain001-write &&
       record "write pain.001 (validated)" "$n" "$(stat -c %s "$dir/pain001-write.json")" - "$r" "$b"
@@ -184,23 +187,23 @@ def rate(count, s):
     v = count / s
     return "{:,}".format(int(v)).replace(",", " ")
 
-print("| input | N | size | seconds | transactions/s | records/s | baseline s | ratio to baseline "
+print("| input | N | size | seconds | cpu s | transactions/s | records/s | baseline s | ratio to baseline "
       "| peak memory | peak / size | growth %s→%s |" % (
           "{:,}".format(before or 0).replace(",", " "), "{:,}".format(last or 0).replace(",", " ")))
-print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-for name, n, nbytes, records, s, kb, status, bs, bkb, bstatus in rows:
+print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+for name, n, nbytes, records, s, kb, status, cpu, bs, bkb, bstatus in rows:
     n, s, bs = int(n), float(s), float(bs)
     if status != "ok":
         shown = status.replace("_", " ") + (" (> %s s)" % s if status == "timeout" else "")
-        print("| %s | %s | %s | %s | - | - | %s | - | - | - | - |" % (
+        print("| %s | %s | %s | %s | - | - | - | %s | - | - | - | - |" % (
             name, "{:,}".format(n).replace(",", " "), size(nbytes), shown, bs))
         continue
     growth = "-"
     if n == last and (name, before) in secs and secs[(name, before)] > 0:
         growth = "%.1f" % (s / secs[(name, before)])
     ratio = "%.2f" % (s / bs) if bs > 0 and bstatus == "ok" else "-"
-    print("| %s | %s | %s | %.2f | %s | %s | %.2f | %s | %s | %.2f | %s |" % (
-        name, "{:,}".format(n).replace(",", " "), size(nbytes), s, rate(n, s),
+    print("| %s | %s | %s | %.2f | %s | %s | %s | %.2f | %s | %s | %.2f | %s |" % (
+        name, "{:,}".format(n).replace(",", " "), size(nbytes), s, cpu, rate(n, s),
         rate(int(records), s) if records != "-" else "-", bs, ratio, size(int(kb) * 1024),
         int(kb) * 1024 / float(nbytes), growth))
 EOF

@@ -12,8 +12,10 @@
 #             camt054-debit pain002 bbs-write telepay-write pain001-write validate
 #
 # Environment: BUILD_DIR (build-release), BENCH_DIR (a new temporary folder), JOBS (2),
-# BENCH_TIMEOUT (seconds per command, 300), SORVALEN_SCHEMA_DIR (../shared/schemas beside the
-# source tree). The table also goes to $BENCH_DIR/results.md.
+# BENCH_TIMEOUT (seconds per command, 300), BENCH_ISO_WRITE_MAX (the largest N for writing and
+# validating pain.001, 100000: both hold the whole document and its schema check in memory, over
+# 3 GB at 100 000), SORVALEN_SCHEMA_DIR (../shared/schemas beside the source tree). The table also
+# goes to $BENCH_DIR/results.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -35,6 +37,7 @@ done
 
 BUILD_DIR=${BUILD_DIR:-build-release}
 TIMEOUT=${BENCH_TIMEOUT:-300}
+ISO_WRITE_MAX=${BENCH_ISO_WRITE_MAX:-100000}
 export SORVALEN_SCHEMA_DIR=${SORVALEN_SCHEMA_DIR:-$(cd "$ROOT/.." && pwd)/shared/schemas}
 XSD=$SORVALEN_SCHEMA_DIR/pain.001.001.03.xsd
 TIME=/usr/bin/time
@@ -82,8 +85,8 @@ lines_of() { cat "$@" 2>/dev/null | wc -l; }
 # record CASE N INPUT_BYTES RECORDS "SECS KB STATUS CPU" "BASE_SECS BASE_KB BASE_STATUS CPU"
 record() {
   local -a r=($5) b=($6)
-  printf '%s\t' "$1" "$2" "$3" "$4" "${r[@]}" "${b[@]:0:2}" >>"$RESULTS"
-  printf '%s\n' "${b[2]}" >>"$RESULTS"
+  printf '%s\t' "$1" "$2" "$3" "$4" "${r[@]}" "${b[@]:0:3}" >>"$RESULTS"
+  printf '%s\n' "${b[3]}" >>"$RESULTS"
   echo "  $1 N=$2: $5 | baseline $6" >&2
 }
 
@@ -136,7 +139,11 @@ run_size() {
     record "write telepay" "$n" "$(cat "$dir"/telepay-write-*.json | wc -c)" \
       "$(( $(lines_of "$out"/*) / 4 ))" "$r" "$b"
   fi
-  if wanted pain001-write || wanted validate; then
+  if { wanted pain001-write || wanted validate; } && [ "$n" -gt "$ISO_WRITE_MAX" ]; then
+    local skipped="0 0 skipped_(N_>_$ISO_WRITE_MAX) 0"
+    wanted pain001-write && record "write pain.001 (validated)" "$n" 0 - "$skipped" "$skipped"
+    wanted validate && record "validate pain.001" "$n" 0 - "$skipped" "$skipped"
+  elif wanted pain001-write || wanted validate; then
     out=$dir/out-iso && mkdir -p "$out"
     measure r "$SORVALEN" write --format iso20022 --type domestic --out "$out" "$dir/pain001-write.json"
     local xml
@@ -172,7 +179,9 @@ for r in rows:
 rows.sort(key=lambda r: (order[r[0]], int(r[1])))
 sizes = [int(s) for s in sys.argv[2].split()]
 last, before = (sizes[-1], sizes[-2]) if len(sizes) > 1 else (None, None)
-secs = {(r[0], int(r[1])): float(r[4]) for r in rows}
+# Rates, ratios and growth come from CPU seconds (user + system): on a shared machine the wall
+# time also counts the waiting; on an idle one the two agree, as each command runs on one core.
+cpus = {(r[0], int(r[1])): float(r[7]) for r in rows}
 
 def size(b):
     b = float(b)
@@ -187,24 +196,25 @@ def rate(count, s):
     v = count / s
     return "{:,}".format(int(v)).replace(",", " ")
 
-print("| input | N | size | seconds | cpu s | transactions/s | records/s | baseline s | ratio to baseline "
-      "| peak memory | peak / size | growth %s→%s |" % (
+print("| input | N | size | wall s | cpu s | transactions/s | records/s | baseline cpu s "
+      "| ratio to baseline | peak memory | peak / size | growth %s→%s |" % (
           "{:,}".format(before or 0).replace(",", " "), "{:,}".format(last or 0).replace(",", " ")))
 print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-for name, n, nbytes, records, s, kb, status, cpu, bs, bkb, bstatus in rows:
-    n, s, bs = int(n), float(s), float(bs)
+for name, n, nbytes, records, s, kb, status, cpu, bsecs, bkb, bstatus, bcpu in rows:
+    n, s, cpu, bs = int(n), float(s), float(cpu), float(bcpu)
     if status != "ok":
         shown = status.replace("_", " ") + (" (> %s s)" % s if status == "timeout" else "")
         print("| %s | %s | %s | %s | - | - | - | %s | - | - | - | - |" % (
-            name, "{:,}".format(n).replace(",", " "), size(nbytes), shown, bs))
+            name, "{:,}".format(n).replace(",", " "), size(nbytes) if int(nbytes) else "-", shown,
+            bs if bstatus == "ok" else "-"))
         continue
     growth = "-"
-    if n == last and (name, before) in secs and secs[(name, before)] > 0:
-        growth = "%.1f" % (s / secs[(name, before)])
-    ratio = "%.2f" % (s / bs) if bs > 0 and bstatus == "ok" else "-"
+    if n == last and (name, before) in cpus and cpus[(name, before)] > 0:
+        growth = "%.1f" % (cpu / cpus[(name, before)])
+    ratio = "%.2f" % (cpu / bs) if bs > 0 and bstatus == "ok" else "-"
     print("| %s | %s | %s | %.2f | %s | %s | %s | %.2f | %s | %s | %.2f | %s |" % (
-        name, "{:,}".format(n).replace(",", " "), size(nbytes), s, cpu, rate(n, s),
-        rate(int(records), s) if records != "-" else "-", bs, ratio, size(int(kb) * 1024),
+        name, "{:,}".format(n).replace(",", " "), size(nbytes), s, "%.2f" % cpu, rate(n, cpu),
+        rate(int(records), cpu) if records != "-" else "-", bs, ratio, size(int(kb) * 1024),
         int(kb) * 1024 / float(nbytes), growth))
 EOF
 } >"$BENCH_DIR/results.md"

@@ -129,13 +129,17 @@ void Paymentfile::DetectFileKind() {
 
   DomDocument doc;
   bool from_bytes = false;
+  // The named file is read once: its bytes serve the XML attempt and, failing that, the text.
+  std::shared_ptr<BinaryBuffer> file_bytes;
   if (file_sb_) {
     doc.LoadXml(file_sb_->GetAsString());
   } else if (file_bd_) {
     doc.LoadXml(file_bd_->bytes());  // an XML document handed over only as bytes is read too
     from_bytes = true;
   } else {
-    doc.Load(filename_);
+    file_bytes = std::make_shared<BinaryBuffer>();
+    if (file_bytes->LoadFile(filename_))
+      doc = DomDocument(ParseXml(file_bytes->bytes(), filename_));
   }
 
   if (doc.IsLoaded()) {
@@ -152,8 +156,11 @@ void Paymentfile::DetectFileKind() {
 
   // Text branch: the bytes (fileBD, or the named file's) decoded as ISO-8859-1 replace fileSB.
   if (!file_bd_) {
-    file_bd_ = std::make_shared<BinaryBuffer>();
-    file_bd_->LoadFile(filename_);  // a file that cannot be read leaves the buffer empty
+    if (!file_bytes) {
+      file_bytes = std::make_shared<BinaryBuffer>();
+      file_bytes->LoadFile(filename_);  // a file that cannot be read leaves the buffer empty
+    }
+    file_bd_ = std::move(file_bytes);
     r.bd_derived = true;
   }
   file_sb_ = std::make_shared<StringBuffer>(Latin1ToUtf8(file_bd_->bytes()));

@@ -1,10 +1,16 @@
 // sorvalen read FILE   (FILE "-": standard input, handed over as the binary buffer input)
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "cli_support.h"
 #include "commands.h"
+#include "common/messages.h"
+#include "platform/text_table.h"
 
 namespace sorvalen::cli {
 namespace {
@@ -13,9 +19,70 @@ struct ReadOptions {
   std::string file;
 };
 
+// A named input must be a regular file that opens (a device or a pipe could hold the command
+// forever); the library reads it itself.
+void RequireReadableFile(const std::string& path) {
+  std::error_code ec;
+  const bool regular = std::filesystem::is_regular_file(path, ec);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int err = errno;
+    throw UsageError(std::string(msg::kCliCannotOpen) + path + ": " +
+                     std::strerror(err ? err : ENOENT));
+  }
+  if (!regular) throw UsageError(std::string(msg::kCliCannotOpen) + path + ": not a regular file");
+}
+
+Json AvtaleGiroJson(const std::string& text) {
+  TextTable table;
+  table.LoadFromText(text);
+  Json rows = Json::array();
+  for (std::size_t r = 1; r <= table.RowCount(); ++r)
+    rows.push_back(Json::array({table.GetCell(1, r), table.GetCell(2, r)}));
+  return rows;
+}
+
 int RunRead(const ReadOptions& o) {
-  static_cast<void>(o);
-  return NotImplemented();
+  Paymentfile pf;
+  if (o.file == "-") {
+    pf.SetfileBD(std::make_shared<BinaryBuffer>(ReadInputBytes(o.file)));
+  } else {
+    RequireReadableFile(o.file);
+    pf.Setfilename(o.file);
+  }
+  Json out;
+  out["kind"] = {{"IsTelepay", pf.IsTelepay()},
+                 {"IsBBS", pf.IsBBS()},
+                 {"IsISO20022", pf.IsISO20022()},
+                 {"IsReceipt", pf.IsReceipt()},
+                 {"IsOcr", pf.IsOcr()},
+                 {"IsReceptionReturn", pf.IsReceptionReturn()},
+                 {"IsCancelationReturn", pf.IsCancelationReturn()}};
+  const bool known = pf.IsTelepay() || pf.IsBBS() || pf.IsISO20022() || pf.IsReceipt() ||
+                     pf.IsOcr() || pf.IsReceptionReturn() || pf.IsCancelationReturn();
+  if (!known) return Failure(msg::kNoKnownKind);
+  out["header"] = {{"ISOMsgID", pf.ISOMsgID()},
+                   {"ISOCreDtTm", pf.ISOCreDtTm()},
+                   {"ISOOriginalMsgId", pf.ISOOriginalMsgId()},
+                   {"ISOGrpSts", pf.ISOGrpSts()},
+                   {"ISOGrpStsDesc", pf.ISOGrpStsDesc()},
+                   {"BBSshipmentid", pf.BBSshipmentid()},
+                   {"BBSContractid", pf.BBSContractid}};
+  out["OrgNumber"] = pf.OrgNumber();
+  if (const Collection<std::string>* giros = pf.ListOfPaymentGiros()) {
+    Json list = Json::array();
+    for (const std::string& g : *giros) list.push_back(g);
+    out["ListOfPaymentGiros"] = std::move(list);
+  } else {
+    out["ListOfPaymentGiros"] = nullptr;
+  }
+  out["HasMultiplePaymentGiros"] = pf.HasMultiplePaymentGiros();
+  out["AvtaleGiro"] = AvtaleGiroJson(pf.AvtaleGiroData());
+  out["payments"] = facade::PaymentsToJson(pf.payments());
+  PrintJson(out);
+  // Records a reader had to drop: the others are printed, the reason goes to standard error.
+  if (!pf.m_error.empty()) PrintError(std::string(msg::kReadWarning) + pf.m_error);
+  return kExitOk;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Paymentfile reading: detection of the kind of a received file, header data, lazy enumeration.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "facade/payment_json.h"
 #include "sorvalen/paymentfile.h"
 #include "support/paths.h"
 
@@ -324,6 +326,54 @@ TEST(PaymentfileRead, AvtaleGiroClaimsSampleHasNoOcrPayments) {
   EXPECT_EQ(pf.payments()->Count(), 0u);  // service code 21 claims are not read as payments
   EXPECT_EQ(pf.AvtaleGiroData(), "");
   EXPECT_EQ(pf.m_error, "");
+}
+
+// Golden files: the payments of a received file as the command prints them. Refresh with
+// SORVALEN_UPDATE_GOLDEN=1 and review the diff.
+struct GoldenCase {
+  const char* name;
+  std::string input;     // path
+  std::string expected;  // path of the .expected.json
+};
+
+TEST(PaymentfileRead, GoldenPayments) {
+  const std::string data = test::SourceDir() + "/tests/data";
+  std::vector<GoldenCase> cases = {{"telepay_return_mixed", data + "/telepay/return_mixed.txt",
+                                    data + "/telepay/return_mixed.expected.json"}};
+  if (!test::SamplesDir().empty()) {
+    cases.push_back({"ocr_sample", test::SamplesDir() + "/ocr/netsgiro-ocr_giro_transactions.txt",
+                     data + "/bbs/netsgiro-ocr_giro_transactions.expected.json"});
+    cases.push_back({"ocr3_sample", test::SamplesDir() + "/ocr/javanetsgiro-ocr3.txt",
+                     data + "/bbs/javanetsgiro-ocr3.expected.json"});
+  }
+  for (const auto& c : cases) {
+    Paymentfile pf;
+    pf.Setfilename(c.input);
+    const std::string got = facade::DumpJson(facade::PaymentsToJson(pf.payments())) + "\n";
+    EXPECT_EQ(pf.m_error, "") << c.name;
+    if (std::getenv("SORVALEN_UPDATE_GOLDEN")) test::WriteFileBytes(c.expected, got);
+    const std::string actual = test::TempDir("golden_read_" + std::string(c.name)) + "/actual.json";
+    test::WriteFileBytes(actual, got);
+    EXPECT_EQ(got, test::ReadFileBytes(c.expected))
+        << c.name << ": diff " << c.expected << " " << actual;
+  }
+}
+
+TEST(PaymentfileRead, CommandPrintsKindAndFailsOnUnknownFile) {
+  const std::string dir = test::TempDir("read_command");
+  test::WriteFileBytes(dir + "/empty.txt", "");
+  const std::string cli = test::CliPath();
+  EXPECT_EQ(std::system((cli + " read " + dir + "/empty.txt 2>" + dir + "/err.txt").c_str()) >> 8,
+            1);
+  EXPECT_EQ(test::ReadFileBytes(dir + "/err.txt"), "sorvalen: no known kind of file\n");
+  const std::string input = test::SourceDir() + "/tests/data/telepay/return_mixed.txt";
+  EXPECT_EQ(std::system((cli + " read - <" + input + " >" + dir + "/out.json").c_str()), 0);
+  const auto out = nlohmann::ordered_json::parse(test::ReadFileBytes(dir + "/out.json"));
+  EXPECT_EQ(out["kind"]["IsTelepay"], true);
+  EXPECT_EQ(out["OrgNumber"], "00987654321");
+  EXPECT_EQ(out["ListOfPaymentGiros"].size(), 2u);
+  EXPECT_EQ(out["payments"].size(), 3u);
+  EXPECT_EQ(out.begin().key(), "kind");
 }
 
 }  // namespace

@@ -165,6 +165,11 @@ inline constexpr std::string_view kCancelMessageWithoutPayment =
     "no payment to cancel the message of";
 
 // ---- ISO 20022 readers ----
+// Prefixes of a run-time error that ended a reading (followed by its description).
+inline constexpr std::string_view kReadStatusReportPrefix = "ReadStatusReport: ";
+inline constexpr std::string_view kReadResolutionPrefix = "ReadResolution: ";
+inline constexpr std::string_view kReadCreditNotificationPrefix = "ReadCreditNotification: ";
+inline constexpr std::string_view kReadDebitNotificationPrefix = "ReadDebitNotification: ";
 
 // ---- Totals and splitting ----
 inline constexpr std::string_view kFileSumPrefix = "GetFileSum: ";

@@ -1,0 +1,137 @@
+// camt.054.001.02 debit notification: the bank's receipt for payments made from the company's
+// accounts. One payment per "TxDtls"; the notification's account is the account paid from
+// (GiroPaidFrom) until a transaction names its own debtor account.
+#include <algorithm>
+
+#include "common/errors.h"
+#include "common/messages.h"
+#include "common/xml_query.h"
+#include "iso20022/in/camt054_common.h"
+#include "iso20022/in/reader_support.h"
+#include "iso20022/in/readers.h"
+
+namespace sorvalen {
+namespace {
+
+constexpr iso_in::TextField kTransactionFields[] = {
+    {"RltdPties/CdtrAcct/Id/Othr/Id", &Payment::Giro},
+};
+
+// Charges of this type are not the payer's and leave Provision at 0.
+constexpr Currency kIgnoredChargeType = Currency::FromRaw(2 * Currency::kScale);
+
+// Account-servicer entries of the CAMT domain (family ACCB) carry no payment.
+bool IsAccountServicingEntry(const xmlNode* entry) {
+  return GetPathText(entry, "BkTxCd/Domn/Cd") == "CAMT" &&
+         GetPathText(entry, "BkTxCd/Domn/Fmly/Cd") == "ACCB";
+}
+
+}  // namespace
+
+int DecimalPlaces(Currency x) {
+  const std::string text = x.ToString();
+  const auto dot = text.find('.');
+  return dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+}
+
+Currency AmountAfterCharges(Currency rate, Currency amount, Currency currency_amount,
+                            Currency charges) {
+  if (currency_amount == Currency()) return amount;  // no ratio to compare the rate with
+  const int d = std::max(DecimalPlaces(rate), DecimalPlaces(amount));
+  const Currency net = amount - charges;
+  const Currency x1 = iso_in::RoundedQuotient(amount, currency_amount, d);
+  const Currency x2 = iso_in::RoundedQuotient(amount, currency_amount, d + 2);
+  const Currency y1 = iso_in::RoundedQuotient(net, currency_amount, d);
+  const Currency y2 = iso_in::RoundedQuotient(net, currency_amount, d + 2);
+  const Currency r = rate.RoundedTo(d);
+  const Currency r_per_100 = r / Currency::FromInt(100);
+  if (r == x1 || r_per_100 == x2) return amount;  // booked without the charges
+  if (r == y1 || r_per_100 == y2) return net;     // booked with the charges included
+  return amount;
+}
+
+std::optional<Collection<Payment>> cISOcamt54out::EnumPayments(const std::string& filename) noexcept {
+  return Guarded(m_error, msg::kReadDebitNotificationPrefix,
+                 [&]() -> std::optional<Collection<Payment>> {
+                   XmlDocPtr doc = iso_in::LoadDocument(filename);
+                   if (!doc) return std::nullopt;
+                   return ReadDebitNotification(DocNode(doc.get()));
+                 });
+}
+
+std::optional<Collection<Payment>> cISOcamt54out::EnumPaymentsSB(const StringBuffer& sb) noexcept {
+  return Guarded(m_error, msg::kReadDebitNotificationPrefix,
+                 [&]() -> std::optional<Collection<Payment>> {
+                   XmlDocPtr doc = iso_in::LoadDocument(sb);
+                   if (!doc) return std::nullopt;
+                   return ReadDebitNotification(DocNode(doc.get()));
+                 });
+}
+
+void cISOcamt54out::AddGiroSource(const std::string& account) {
+  iso_in::AddUnique(GiroSourceList, account);
+}
+
+Collection<Payment> cISOcamt54out::ReadDebitNotification(const xmlNode* document) {
+  using namespace iso_in;
+  Collection<Payment> payments;
+  for (const xmlNode* notification : SelectPathNodes(document, kNotificationPath)) {
+    std::string account = NotificationAccount(notification);
+    if (!account.empty()) AddGiroSource(account);
+    OrgNumber = GetPathText(notification, "Acct/Ownr/Id/OrgId/Othr/Id");
+    for (const xmlNode* entry : SelectPathNodes(notification, "Ntry")) {
+      if (IsAccountServicingEntry(entry)) continue;
+      const EntryValues ev = ReadEntry(entry);
+      ForEachTransaction(entry, [&](const xmlNode* tx) {
+        Payment p;
+        ApplyTextFields(tx, kTransactionFields, p);
+        // A debtor account becomes the current account for the rest of the notification.
+        if (std::string debtor = GetPathText(tx, "RltdPties/DbtrAcct/Id/Othr/Id"); !debtor.empty()) {
+          account = std::move(debtor);
+          AddGiroSource(account);
+        }
+        p.GiroPaidFrom = account;
+        p.OrgNumber = OrgNumber;
+        p.Name = NameOrCode(tx, "RltdPties/Cdtr/Nm", ev.code);
+        p.paymentdate = ev.booking_date;
+        p.Amount = ReadAmount(tx, "AmtDtls/TxAmt/Amt");
+        p.Reference = TransactionReference(tx);
+        p.BankRef = ev.bank_ref;
+
+        const Currency instructed = ReadAmount(tx, "AmtDtls/InstdAmt/Amt");
+        const std::string currency = ReadCurrency(tx, "AmtDtls/InstdAmt/Amt");
+        Currency rate = ReadAmount(tx, "AmtDtls/InstdAmt/CcyXchg/XchgRate");
+        if (rate == Currency() && instructed != Currency()) {
+          rate = ReadAmount(tx, "AmtDtls/TxAmt/CcyXchg/XchgRate");
+        }
+        // Case-sensitive on purpose: an upper-case NOK is taken over like any other currency.
+        Currency rate_set;
+        if (!IsBlank(currency) && Trimmed(currency) != "nok") {
+          p.CurrencyCode = currency;
+          p.CurrencyAmount = instructed;
+          p.currencyRate = rate.ToDouble();
+          rate_set = rate;
+        }
+
+        const Currency charge_type = ReadAmount(tx, "Chrgs/Tp/Prtry/Id");
+        const Currency charges = ReadAmount(tx, "Chrgs/Amt");
+        if (charge_type != kIgnoredChargeType && charges != Currency()) {
+          const std::string charge_currency = Lower(ReadCurrency(tx, "Chrgs/Amt"));
+          const bool in_nok = charge_currency == "nok" || charge_currency.empty();
+          p.SetProvision((in_nok ? charges : charges * rate).ToDouble());
+        }
+
+        for (const xmlNode* strd : SelectPathNodes(tx, "RmtInf/Strd")) {
+          AddRemittanceSubPayment(p, strd, tx);
+        }
+        if (p.ProvisionAmount() != Currency()) {
+          p.Amount = AmountAfterCharges(rate_set, p.Amount, p.CurrencyAmount, p.ProvisionAmount());
+        }
+        payments.Add(std::move(p));
+      });
+    }
+  }
+  return payments;
+}
+
+}  // namespace sorvalen

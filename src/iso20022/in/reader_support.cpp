@@ -1,0 +1,113 @@
+#include "iso20022/in/reader_support.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "common/subroutines.h"
+#include "common/xml_query.h"
+
+namespace sorvalen::iso_in {
+namespace {
+
+__extension__ typedef __int128 i128;
+
+// n / d rounded to the nearest integer, halves to even (d != 0).
+i128 DivHalfEven(i128 n, i128 d) {
+  if (d < 0) n = -n, d = -d;
+  i128 q = n / d, r = n % d;
+  if (r < 0) r = -r;
+  const i128 twice = 2 * r;
+  if (twice > d || (twice == d && q % 2 != 0)) q += (n < 0) ? -1 : 1;
+  return q;
+}
+
+Currency FromRawChecked(i128 raw) {
+  if (raw > INT64_MAX || raw < INT64_MIN) throw std::overflow_error("Overflow");
+  return Currency::FromRaw(static_cast<std::int64_t>(raw));
+}
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+void ApplyTextFields(const xmlNode* node, std::span<const TextField> fields, Payment& payment) {
+  for (const TextField& f : fields) payment.*f.member = GetPathText(node, f.path);
+}
+
+XmlDocPtr LoadDocument(const std::string& filename) { return ParseXmlFile(filename); }
+
+XmlDocPtr LoadDocument(const StringBuffer& sb) { return ParseXml(sb.GetAsString()); }
+
+Currency ReadAmount(const xmlNode* node, std::string_view path) {
+  return AmountOrZero(GetPathText(node, path, /*decimal=*/true));
+}
+
+std::string ReadCurrency(const xmlNode* node, std::string_view path) {
+  return GetPathAttribute(node, path, "Ccy");
+}
+
+std::string Trimmed(std::string_view text) {
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool IsBlank(std::string_view text) { return Trimmed(text).empty(); }
+
+std::string FirstCharacters(std::string_view text, std::size_t n) {
+  std::size_t pos = 0, count = 0;
+  while (pos < text.size()) {
+    if (!IsContinuationByte(text[pos])) {
+      if (count == n) break;
+      ++count;
+    }
+    ++pos;
+  }
+  return std::string(text.substr(0, pos));
+}
+
+std::string LastCharacters(std::string_view text, std::size_t n) {
+  std::size_t pos = text.size(), count = 0;
+  while (pos > 0 && count < n) {
+    --pos;
+    if (!IsContinuationByte(text[pos])) ++count;
+  }
+  return std::string(text.substr(pos));
+}
+
+void AddUnique(Collection<std::string>& list, const std::string& account) {
+  list.Add(account, account);  // a duplicate key leaves the list unchanged
+}
+
+Currency MulDiv(Currency amount, Currency numerator, Currency denominator) {
+  if (denominator.raw() == 0) throw std::domain_error("Division by zero");
+  // (a / S) * (n / S) / (d / S) = a * n / (d * S): the raw result is a * n / d.
+  return FromRawChecked(DivHalfEven(i128(amount.raw()) * numerator.raw(), denominator.raw()));
+}
+
+Currency RoundedQuotient(Currency n, Currency d, int decimals) {
+  if (d.raw() == 0) throw std::domain_error("Division by zero");
+  i128 scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  // n / d in units of 10^-decimals.
+  const i128 q = DivHalfEven(i128(n.raw()) * scale, d.raw());
+  if (decimals <= 4) {
+    i128 up = 1;
+    for (int i = decimals; i < 4; ++i) up *= 10;
+    return FromRawChecked(q * up);
+  }
+  i128 down = 1;
+  for (int i = 4; i < decimals; ++i) down *= 10;
+  return FromRawChecked(DivHalfEven(q, down));
+}
+
+}  // namespace sorvalen::iso_in

@@ -1,0 +1,56 @@
+// Pieces shared by the ISO 20022 readers: loading the received document, simple text mappings,
+// amount reads and the account list. Private to iso20022/in.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/xml_dom.h"
+#include "sorvalen/buffers.h"
+#include "sorvalen/collection.h"
+#include "sorvalen/currency.h"
+#include "sorvalen/payment.h"
+
+namespace sorvalen::iso_in {
+
+// A Payment text member filled with the text of a path below a context node (any depth).
+struct TextField {
+  std::string_view path;
+  std::string Payment::*member;
+};
+
+// Sets every member of the table from its path below node (empty when missing).
+void ApplyTextFields(const xmlNode* node, std::span<const TextField> fields, Payment& payment);
+
+// The received document; nothing when it is not loadable XML (a DOCTYPE counts as not loadable).
+XmlDocPtr LoadDocument(const std::string& filename);
+XmlDocPtr LoadDocument(const StringBuffer& sb);
+
+// The text of path below node (any depth) read as an amount: "." taken as the locale's decimal
+// separator, 0 when missing or not a number.
+Currency ReadAmount(const xmlNode* node, std::string_view path);
+// The Ccy attribute of the first element matched by path below node (any depth).
+std::string ReadCurrency(const xmlNode* node, std::string_view path);
+
+std::string Trimmed(std::string_view text);
+std::string Lower(std::string_view text);
+bool IsBlank(std::string_view text);
+// The first or last n characters (code points of UTF-8 text); the whole text when shorter.
+std::string FirstCharacters(std::string_view text, std::size_t n);
+std::string LastCharacters(std::string_view text, std::size_t n);
+
+// Adds account with itself as key; an account already present is skipped.
+void AddUnique(Collection<std::string>& list, const std::string& account);
+
+// amount x numerator / denominator, exact, rounded once to 4 decimals (halves to even). Throws
+// std::overflow_error when the result leaves the amount range, std::domain_error for a zero
+// denominator.
+Currency MulDiv(Currency amount, Currency numerator, Currency denominator);
+// q = n / d rounded half to even to `decimals` (0..8) decimals, then held with 4 decimals (halves
+// to even again when decimals > 4).
+Currency RoundedQuotient(Currency n, Currency d, int decimals);
+
+}  // namespace sorvalen::iso_in

@@ -1,0 +1,108 @@
+// Reading received ISO 20022 files of growing size: the time per transaction should stay flat
+// (linear growth), both when the transactions are spread over many entries and when one entry
+// holds them all (the entry's own values are read once, not once per transaction).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "iso20022/in/readers.h"
+#include "sorvalen/buffers.h"
+
+namespace {
+
+std::string Transaction(long i) {
+  const std::string n = std::to_string(i);
+  return "<TxDtls><Refs><EndToEndId>E2E-" + n +
+         "</EndToEndId></Refs><AmtDtls><InstdAmt><Amt Ccy=\"EUR\">100.00</Amt></InstdAmt><TxAmt>"
+         "<Amt Ccy=\"NOK\">1150.00</Amt><CcyXchg><XchgRate>11.5</XchgRate></CcyXchg></TxAmt>"
+         "</AmtDtls><Chrgs><Amt Ccy=\"NOK\">10.00</Amt></Chrgs><RltdPties><Dbtr><Nm>Payer " +
+         n +
+         "</Nm></Dbtr><DbtrAcct><Id><Othr><Id>12345678903</Id></Othr></Id></DbtrAcct></RltdPties>"
+         "<RmtInf><Ustrd>Invoice " +
+         n +
+         "</Ustrd><Strd><RfrdDocAmt><DuePyblAmt Ccy=\"EUR\">100.00</DuePyblAmt></RfrdDocAmt>"
+         "<CdtrRefInf><Ref>0000" +
+         n + "</Ref></CdtrRefInf></Strd></RmtInf></TxDtls>";
+}
+
+std::string Entry(const std::string& details) {
+  return "<Ntry><Amt Ccy=\"NOK\">1</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-03-15</Dt>"
+         "</BookgDt><AcctSvcrRef>BREF</AcctSvcrRef><BkTxCd><Prtry><Cd>X</Cd></Prtry></BkTxCd>"
+         "<NtryDtls>" +
+         details + "</NtryDtls></Ntry>";
+}
+
+// count transaction details, per_entry of them in each entry (0: all in one entry).
+std::string CreditNotification(long count, long per_entry) {
+  std::string entries, details;
+  for (long i = 0; i < count; ++i) {
+    details += Transaction(i);
+    if (per_entry > 0 && (i + 1) % per_entry == 0) {
+      entries += Entry(details);
+      details.clear();
+    }
+  }
+  if (!details.empty()) entries += Entry(details);
+  return "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02\">"
+         "<BkToCstmrDbtCdtNtfctn><GrpHdr><MsgId>M</MsgId></GrpHdr><Ntfctn><Acct><Id><Othr><Id>"
+         "86011117947</Id></Othr></Id><Ownr><Id><OrgId><Othr><Id>999888777</Id></Othr></OrgId>"
+         "</Id></Ownr></Acct>" +
+         entries + "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>";
+}
+
+std::string StatusReport(long count) {
+  std::string statuses;
+  for (long i = 0; i < count; ++i) {
+    statuses += "<TxInfAndSts><OrgnlEndToEndId>E2E-" + std::to_string(i) +
+                "</OrgnlEndToEndId><TxSts>RJCT</TxSts><StsRsnInf><Rsn><Cd>AC01</Cd></Rsn>"
+                "</StsRsnInf><StsRsnInf><Rsn><Cd>AM04</Cd></Rsn></StsRsnInf></TxInfAndSts>";
+  }
+  return "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.002.001.03\">"
+         "<CstmrPmtStsRpt><GrpHdr><MsgId>S</MsgId></GrpHdr><OrgnlGrpInfAndSts><GrpSts>PART</GrpSts>"
+         "</OrgnlGrpInfAndSts><OrgnlPmtInfAndSts><PmtInfSts>PART</PmtInfSts>" +
+         statuses + "</OrgnlPmtInfAndSts></CstmrPmtStsRpt></Document>";
+}
+
+template <class Reader>
+void Read(benchmark::State& state, const std::string& xml, long count) {
+  const sorvalen::StringBuffer sb(xml);
+  for (auto _ : state) {
+    Reader reader;
+    auto payments = reader.EnumPaymentsSB(sb);
+    if (!payments || static_cast<long>(payments->Count()) != count) {
+      state.SkipWithError("unexpected number of payments");
+      break;
+    }
+    benchmark::DoNotOptimize(payments);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(xml.size()));
+}
+
+// Ten transaction details per entry.
+void BM_Camt054Credit(benchmark::State& state) {
+  const long n = state.range(0);
+  Read<sorvalen::cISOcamt54in>(state, CreditNotification(n, 10), n);
+}
+BENCHMARK(BM_Camt054Credit)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// All transaction details in one single entry.
+void BM_Camt054CreditOneEntry(benchmark::State& state) {
+  const long n = state.range(0);
+  Read<sorvalen::cISOcamt54in>(state, CreditNotification(n, 0), n);
+}
+BENCHMARK(BM_Camt054CreditOneEntry)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_Camt054DebitOneEntry(benchmark::State& state) {
+  const long n = state.range(0);
+  Read<sorvalen::cISOcamt54out>(state, CreditNotification(n, 0), n);
+}
+BENCHMARK(BM_Camt054DebitOneEntry)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_Pain002(benchmark::State& state) {
+  const long n = state.range(0);
+  Read<sorvalen::cISOpain002>(state, StatusReport(n), n);
+}
+BENCHMARK(BM_Pain002)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,52 @@
+// Received ISO 20022 files: the facade's detection and enumeration on the bytes handed over as a
+// string buffer or a binary buffer (the first byte chooses), then each of the four readers on the
+// same text, so that every reader meets every input whatever its detected kind.
+// Invariant: no exception escapes, no sanitizer report, no input hangs.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "iso20022/in/readers.h"
+#include "sorvalen/buffers.h"
+#include "sorvalen/paymentfile.h"
+
+namespace {
+
+template <class Reader>
+void ReadWith(const std::string& text) {
+  Reader reader;
+  auto payments = reader.EnumPaymentsSB(sorvalen::StringBuffer(text));
+  if (!payments) return;
+  for (sorvalen::Payment& p : *payments) {
+    (void)p.RateFactor();
+    for (const sorvalen::Payment& sub : p.SubPayments()) (void)sub.Amount.ToString();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bool as_binary = (data[0] & 1) != 0;
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  sorvalen::Paymentfile file;
+  if (as_binary) {
+    file.SetfileBD(std::make_shared<sorvalen::BinaryBuffer>(text));
+  } else {
+    file.SetfileSB(std::make_shared<sorvalen::StringBuffer>(text));
+  }
+  (void)file.IsISO20022();
+  (void)file.ISOGrpStsDesc();
+  if (sorvalen::Collection<sorvalen::Payment>* payments = file.payments()) {
+    for (sorvalen::Payment& p : *payments) (void)p.AmountDetails.ToString();
+  }
+  (void)file.HasMultiplePaymentGiros();
+
+  ReadWith<sorvalen::cISOpain002>(text);
+  ReadWith<sorvalen::cISOcamt029>(text);
+  ReadWith<sorvalen::cISOcamt54in>(text);
+  ReadWith<sorvalen::cISOcamt54out>(text);
+  return 0;
+}

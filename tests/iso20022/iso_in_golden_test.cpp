@@ -1,0 +1,103 @@
+// Golden files of the ISO 20022 readers: each fixture tests/data/iso20022/in/<case>.xml (and each
+// real sample, whose expectation lives in tests/data/iso20022/in/samples/) beside
+// <case>.expected.json: the reader's OrgNumber, GiroSourceList and payments as the command dumps
+// them. A namespace-prefixed copy of every document must give the same JSON.
+// Refresh with SORVALEN_UPDATE_GOLDEN=1 and review the diff.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "facade/payment_json.h"
+#include "iso20022/in/readers.h"
+#include "iso_in_support.h"
+#include "support/paths.h"
+
+namespace sorvalen::test {
+namespace {
+
+namespace fs = std::filesystem;
+using facade::Json;
+
+template <class Reader>
+Json ReadAsJson(const std::string& xml) {
+  Reader reader;
+  std::optional<Collection<Payment>> payments = ReadText(reader, xml);
+  Json giros = Json::array();
+  for (const std::string& g : reader.GiroSourceList) giros.push_back(g);
+  return Json{{"OrgNumber", reader.OrgNumber},
+              {"GiroSourceList", giros},
+              {"m_error", reader.m_error},
+              {"payments", facade::PaymentsToJson(payments ? &*payments : nullptr)}};
+}
+
+// The reader by the file's name (pain002_*, camt029_*, camt054_debit_*, camt054_credit_*) or, for
+// the samples, by their name and the first entry's credit/debit indicator.
+using ReadFn = Json (*)(const std::string&);
+ReadFn ReaderFor(const std::string& name, const std::string& xml) {
+  if (name.find("pain002") != std::string::npos || name.find("pain_002") != std::string::npos)
+    return &ReadAsJson<cISOpain002>;
+  if (name.starts_with("camt029")) return &ReadAsJson<cISOcamt029>;
+  if (name.starts_with("camt054_debit") || xml.find("<CdtDbtInd>DBIT") != std::string::npos)
+    return &ReadAsJson<cISOcamt54out>;
+  return &ReadAsJson<cISOcamt54in>;
+}
+
+struct Golden {
+  std::string input;     // the document
+  std::string expected;  // its expected JSON
+};
+
+std::vector<Golden> Goldens() {
+  std::vector<Golden> out;
+  const fs::path own = fs::path(SourceDir()) / "tests/data/iso20022/in";
+  for (const auto& e : fs::directory_iterator(own)) {
+    if (e.path().extension() != ".xml") continue;
+    fs::path expected = e.path();
+    expected.replace_extension(".expected.json");
+    out.push_back({e.path().string(), expected.string()});
+  }
+  if (!SamplesDir().empty()) {
+    for (const char* folder : {"camt054", "pain002"}) {
+      for (const auto& e : fs::directory_iterator(fs::path(SamplesDir()) / folder)) {
+        out.push_back({e.path().string(),
+                       (own / "samples" / (e.path().stem().string() + ".expected.json")).string()});
+      }
+    }
+  }
+  std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.input < b.input; });
+  return out;
+}
+
+TEST(IsoReaderGolden, FixturesAndSamplesMatchExpectedJson) {
+  const std::vector<Golden> goldens = Goldens();
+  ASSERT_GE(goldens.size(), 4u);
+  const bool update = std::getenv("SORVALEN_UPDATE_GOLDEN") != nullptr;
+  for (const Golden& g : goldens) {
+    SCOPED_TRACE(g.input);
+    const std::string name = fs::path(g.input).filename().string();
+    const std::string xml = ReadFileBytes(g.input);
+    const ReadFn read = ReaderFor(name, xml);
+    const std::string actual = facade::DumpJson(read(xml)) + "\n";
+    EXPECT_EQ(facade::DumpJson(read(WithNamespacePrefix(xml))) + "\n", actual)
+        << "the namespace-prefixed copy reads differently";
+    if (update) {
+      WriteFileBytes(g.expected, actual);
+      continue;
+    }
+    ASSERT_TRUE(fs::exists(g.expected)) << "missing " << g.expected
+                                        << " (run with SORVALEN_UPDATE_GOLDEN=1 and review)";
+    if (ReadFileBytes(g.expected) != actual) {
+      const std::string got = TempDir("iso_in_golden_" + fs::path(g.expected).stem().string()) +
+                              "/" + fs::path(g.expected).filename().string();
+      WriteFileBytes(got, actual);
+      ADD_FAILURE() << "output differs: diff -u " << g.expected << " " << got;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvalen::test

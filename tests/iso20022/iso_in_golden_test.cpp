@@ -1,7 +1,8 @@
 // Golden files of the ISO 20022 readers: each fixture tests/data/iso20022/in/<case>.xml (and each
 // real sample, whose expectation lives in tests/data/iso20022/in/samples/) beside
 // <case>.expected.json: the reader's OrgNumber, GiroSourceList and payments as the command dumps
-// them. A namespace-prefixed copy of every document must give the same JSON.
+// them. A namespace-prefixed copy of every document, and reading under a comma-decimal locale,
+// must give the same JSON.
 // Refresh with SORVALEN_UPDATE_GOLDEN=1 and review the diff.
 #include <gtest/gtest.h>
 
@@ -84,6 +85,13 @@ TEST(IsoReaderGolden, FixturesAndSamplesMatchExpectedJson) {
     const std::string actual = facade::DumpJson(read(xml)) + "\n";
     EXPECT_EQ(facade::DumpJson(read(WithNamespacePrefix(xml))) + "\n", actual)
         << "the namespace-prefixed copy reads differently";
+    {
+      CommaLocale comma;
+      if (comma.ok()) {
+        EXPECT_EQ(facade::DumpJson(read(xml)) + "\n", actual)
+            << "a comma-decimal locale reads differently";
+      }
+    }
     if (update) {
       WriteFileBytes(g.expected, actual);
       continue;

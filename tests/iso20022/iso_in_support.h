@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <optional>
 #include <regex>
@@ -28,6 +29,32 @@ inline std::string WithNamespacePrefix(const std::string& xml) {
   if (root != std::string::npos) out.insert(root + 11, R"( xmlns:p="urn:test")");
   return out;
 }
+
+// Switches the calling thread to a locale whose decimal separator is a comma, when one is
+// installed; restores the previous locale at the end.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    for (const char* name : {"nb_NO.UTF-8", "nb_NO.utf8", "de_DE.UTF-8", "de_DE.utf8"}) {
+      loc_ = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
+      if (loc_) break;
+    }
+    if (loc_) old_ = uselocale(loc_);
+  }
+  ~CommaLocale() {
+    if (loc_) {
+      uselocale(old_);
+      freelocale(loc_);
+    }
+  }
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
+  bool ok() const { return loc_ != nullptr; }
+
+ private:
+  locale_t loc_ = nullptr;
+  locale_t old_ = nullptr;
+};
 
 template <class Reader>
 std::optional<Collection<Payment>> ReadText(Reader& reader, const std::string& xml) {
@@ -63,17 +90,6 @@ inline std::string Ntry(const std::string& tx_details, const std::string& extra 
 // One camt.054 document holding a single entry with the given transaction details.
 inline std::string OneEntry(const std::string& tx_details, const std::string& cdt_dbt = "CRDT") {
   return Camt054(Ntfctn(Ntry(tx_details, {}, cdt_dbt)));
-}
-
-inline std::string Amt(std::string_view path_open, std::string_view amount, std::string_view ccy) {
-  return std::string("<") + std::string(path_open) + " Ccy=\"" + std::string(ccy) + "\">" +
-         std::string(amount) + "</" + std::string(path_open) + ">";
-}
-
-inline std::string Amounts(const std::vector<std::string>& items) {
-  std::string s;
-  for (const auto& i : items) s += i;
-  return s;
 }
 
 }  // namespace sorvalen::test

@@ -1,6 +1,7 @@
 // Received ISO 20022 files: the facade's detection and enumeration on the bytes handed over as a
-// string buffer or a binary buffer (the first byte chooses), then each of the four readers on the
-// same text, so that every reader meets every input whatever its detected kind.
+// string buffer and as a binary buffer, then each of the four readers on the same text, so that
+// every reader meets every input whatever its detected kind. The input is the file itself, so
+// tests/data and the samples replay as they are.
 // Invariant: no exception escapes, no sanitizer report, no input hangs.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,21 @@
 #include "sorvalen/paymentfile.h"
 
 namespace {
+
+void ReadThroughFacade(const std::string& text, bool as_binary) {
+  sorvalen::Paymentfile file;
+  if (as_binary) {
+    file.SetfileBD(std::make_shared<sorvalen::BinaryBuffer>(text));
+  } else {
+    file.SetfileSB(std::make_shared<sorvalen::StringBuffer>(text));
+  }
+  (void)file.IsISO20022();
+  (void)file.ISOGrpStsDesc();
+  if (sorvalen::Collection<sorvalen::Payment>* payments = file.payments()) {
+    for (sorvalen::Payment& p : *payments) (void)p.AmountDetails.ToString();
+  }
+  (void)file.HasMultiplePaymentGiros();
+}
 
 template <class Reader>
 void ReadWith(const std::string& text) {
@@ -27,23 +43,9 @@ void ReadWith(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const bool as_binary = (data[0] & 1) != 0;
-  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-
-  sorvalen::Paymentfile file;
-  if (as_binary) {
-    file.SetfileBD(std::make_shared<sorvalen::BinaryBuffer>(text));
-  } else {
-    file.SetfileSB(std::make_shared<sorvalen::StringBuffer>(text));
-  }
-  (void)file.IsISO20022();
-  (void)file.ISOGrpStsDesc();
-  if (sorvalen::Collection<sorvalen::Payment>* payments = file.payments()) {
-    for (sorvalen::Payment& p : *payments) (void)p.AmountDetails.ToString();
-  }
-  (void)file.HasMultiplePaymentGiros();
-
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  ReadThroughFacade(text, /*as_binary=*/false);
+  ReadThroughFacade(text, /*as_binary=*/true);
   ReadWith<sorvalen::cISOpain002>(text);
   ReadWith<sorvalen::cISOcamt029>(text);
   ReadWith<sorvalen::cISOcamt54in>(text);

@@ -43,7 +43,8 @@ std::string CreditNotification(long count, long per_entry) {
     }
   }
   if (!details.empty()) entries += Entry(details);
-  return "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02\">"
+  return "<?xml version=\"1.0\"?><Document "
+         "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02\">"
          "<BkToCstmrDbtCdtNtfctn><GrpHdr><MsgId>M</MsgId></GrpHdr><Ntfctn><Acct><Id><Othr><Id>"
          "86011117947</Id></Othr></Id><Ownr><Id><OrgId><Othr><Id>999888777</Id></Othr></OrgId>"
          "</Id></Ownr></Acct>" +
@@ -57,7 +58,8 @@ std::string StatusReport(long count) {
                 "</OrgnlEndToEndId><TxSts>RJCT</TxSts><StsRsnInf><Rsn><Cd>AC01</Cd></Rsn>"
                 "</StsRsnInf><StsRsnInf><Rsn><Cd>AM04</Cd></Rsn></StsRsnInf></TxInfAndSts>";
   }
-  return "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.002.001.03\">"
+  return "<?xml version=\"1.0\"?><Document "
+         "xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.002.001.03\">"
          "<CstmrPmtStsRpt><GrpHdr><MsgId>S</MsgId></GrpHdr><OrgnlGrpInfAndSts><GrpSts>PART</GrpSts>"
          "</OrgnlGrpInfAndSts><OrgnlPmtInfAndSts><PmtInfSts>PART</PmtInfSts>" +
          statuses + "</OrgnlPmtInfAndSts></CstmrPmtStsRpt></Document>";
@@ -84,7 +86,11 @@ void BM_Camt054Credit(benchmark::State& state) {
   const long n = state.range(0);
   Read<sorvalen::cISOcamt54in>(state, CreditNotification(n, 10), n);
 }
-BENCHMARK(BM_Camt054Credit)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Camt054Credit)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 // All transaction details in one single entry.
 void BM_Camt054CreditOneEntry(benchmark::State& state) {

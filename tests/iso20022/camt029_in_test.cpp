@@ -60,7 +60,8 @@ TEST_P(Camt029Test, ReadsStatusAndReason) {
     EXPECT_EQ(p.ISOstatusdescription, CancellationStatusText(c.status));
     EXPECT_EQ(p.ISOErrorCode, c.code);
     const std::string reason = c.reason;
-    EXPECT_EQ(p.ISOErrorReason, reason.starts_with("@") ? ReasonCodeText(reason.substr(1)) : reason);
+    EXPECT_EQ(p.ISOErrorReason,
+              reason.starts_with("@") ? ReasonCodeText(reason.substr(1)) : reason);
     EXPECT_EQ(reader.OrgNumber, "912345678");
   }
 }

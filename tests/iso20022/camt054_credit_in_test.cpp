@@ -29,50 +29,127 @@ struct CreditCase {
 const CreditCase kCreditCases[] = {
     {"nok_charges_reduce_amount",
      R"(<AmtDtls><TxAmt><Amt Ccy="NOK">1000.00</Amt></TxAmt></AmtDtls><Chrgs><Amt Ccy="NOK">15.00</Amt></Chrgs>)",
-     "985", "15", "", "0", 0.0, {}, {}, ""},
+     "985",
+     "15",
+     "",
+     "0",
+     0.0,
+     {},
+     {},
+     ""},
     {"charges_without_currency_are_nok",
      R"(<AmtDtls><TxAmt><Amt>1000.00</Amt></TxAmt></AmtDtls><Chrgs><Amt>15.50</Amt></Chrgs>)",
-     "984.5", "15.5", "", "0", 0.0, {}, {}, ""},
+     "984.5",
+     "15.5",
+     "",
+     "0",
+     0.0,
+     {},
+     {},
+     ""},
     {"rate_kept_with_4_decimals",
      R"(<AmtDtls><InstdAmt><Amt Ccy="EUR">100.00</Amt></InstdAmt><TxAmt><Amt Ccy="NOK">1123.46</Amt>)"
      R"(<CcyXchg><XchgRate>11.23456</XchgRate></CcyXchg></TxAmt></AmtDtls>)",
-     "1123.46", "0", "EUR", "100", 11.2346, {}, {}, ""},
+     "1123.46",
+     "0",
+     "EUR",
+     "100",
+     11.2346,
+     {},
+     {},
+     ""},
     {"nok_instructed_amount_not_taken",
      R"(<AmtDtls><InstdAmt><Amt Ccy="Nok">100.00</Amt></InstdAmt><TxAmt><Amt Ccy="NOK">100.00</Amt></TxAmt></AmtDtls>)",
-     "100", "0", "", "0", 0.0, {}, {}, ""},
+     "100",
+     "0",
+     "",
+     "0",
+     0.0,
+     {},
+     {},
+     ""},
     {"foreign_charges_times_rate",
      R"(<AmtDtls><InstdAmt><Amt Ccy="EUR">100.00</Amt></InstdAmt><TxAmt><Amt Ccy="NOK">1150.00</Amt>)"
      R"(<CcyXchg><XchgRate>11.5</XchgRate></CcyXchg></TxAmt></AmtDtls><Chrgs><Amt Ccy="EUR">2.00</Amt></Chrgs>)",
-     "1127", "23", "EUR", "100", 11.5, {}, {}, ""},
+     "1127",
+     "23",
+     "EUR",
+     "100",
+     11.5,
+     {},
+     {},
+     ""},
     {"nok_invoice_and_credit_note_with_kid",
      R"(<AmtDtls><TxAmt><Amt Ccy="NOK">400.00</Amt></TxAmt></AmtDtls><RmtInf>)"
      R"(<Strd><RfrdDocAmt><DuePyblAmt Ccy="NOK">500.00</DuePyblAmt></RfrdDocAmt><CdtrRefInf><Ref>000000012345</Ref></CdtrRefInf></Strd>)"
      R"(<Strd><RfrdDocAmt><CdtNoteAmt Ccy="NOK">100.00</CdtNoteAmt></RfrdDocAmt></Strd></RmtInf>)",
-     "400", "0", "", "0", 0.0, {"500", "-100"}, {"0", "0"}, "000000012345"},
+     "400",
+     "0",
+     "",
+     "0",
+     0.0,
+     {"500", "-100"},
+     {"0", "0"},
+     "000000012345"},
     {"remitted_amount_used",
      R"(<AmtDtls><TxAmt><Amt Ccy="NOK">70.00</Amt></TxAmt></AmtDtls><RmtInf><Strd><RfrdDocAmt>)"
      R"(<RmtdAmt Ccy="NOK">70.00</RmtdAmt></RfrdDocAmt><CdtrRefInf><Ref>K7</Ref></CdtrRefInf></Strd></RmtInf>)",
-     "70", "0", "", "0", 0.0, {"70"}, {"0"}, "K7"},
+     "70",
+     "0",
+     "",
+     "0",
+     0.0,
+     {"70"},
+     {"0"},
+     "K7"},
     {"structured_without_amount_takes_transaction_amount",
      R"(<AmtDtls><TxAmt><Amt Ccy="NOK">250.00</Amt></TxAmt></AmtDtls><RmtInf><Strd><CdtrRefInf><Ref>K4</Ref></CdtrRefInf></Strd></RmtInf>)",
-     "250", "0", "", "0", 0.0, {"250"}, {"0"}, "K4"},
+     "250",
+     "0",
+     "",
+     "0",
+     0.0,
+     {"250"},
+     {"0"},
+     "K4"},
     // RateFactor (1150 - 50) / 100 = 11: the EUR 200 credit note is -2200.
     {"foreign_credit_note_converted_by_rate_factor",
      R"(<AmtDtls><InstdAmt><Amt Ccy="EUR">100.00</Amt></InstdAmt><TxAmt><Amt Ccy="NOK">1150.00</Amt></TxAmt></AmtDtls>)"
      R"(<Chrgs><Amt Ccy="NOK">50.00</Amt></Chrgs><RmtInf><Strd><RfrdDocAmt><CdtNoteAmt Ccy="EUR">200.00</CdtNoteAmt>)"
      R"(</RfrdDocAmt></Strd></RmtInf>)",
-     "1100", "50", "EUR", "100", 0.0, {"-2200"}, {"-200"}, ""},
+     "1100",
+     "50",
+     "EUR",
+     "100",
+     0.0,
+     {"-2200"},
+     {"-200"},
+     ""},
     // RateFactor 1000 / 3 = 333.333...: USD 1 is 333.3333 and USD 2 is 666.6667, each rounded once.
     {"inexact_rate_factor_rounded_once",
      R"(<AmtDtls><InstdAmt><Amt Ccy="USD">3.00</Amt></InstdAmt><TxAmt><Amt Ccy="NOK">1000.00</Amt></TxAmt></AmtDtls>)"
      R"(<RmtInf><Strd><RfrdDocAmt><DuePyblAmt Ccy="USD">1.00</DuePyblAmt></RfrdDocAmt></Strd>)"
      R"(<Strd><RfrdDocAmt><DuePyblAmt Ccy="USD">2.00</DuePyblAmt></RfrdDocAmt></Strd></RmtInf>)",
-     "1000", "0", "USD", "3", 0.0, {"333.3333", "666.6667"}, {"1", "2"}, ""},
+     "1000",
+     "0",
+     "USD",
+     "3",
+     0.0,
+     {"333.3333", "666.6667"},
+     {"1", "2"},
+     ""},
     // Without an instructed amount RateFactor is 0, so a foreign document amount converts to 0.
     {"foreign_document_without_currency_amount",
      R"(<AmtDtls><TxAmt><Amt Ccy="NOK">10.00</Amt></TxAmt></AmtDtls><RmtInf><Strd><RfrdDocAmt>)"
      R"(<DuePyblAmt Ccy="EUR">1.00</DuePyblAmt></RfrdDocAmt></Strd></RmtInf>)",
-     "10", "0", "", "0", 0.0, {"0"}, {"1"}, ""},
+     "10",
+     "0",
+     "",
+     "0",
+     0.0,
+     {"0"},
+     {"1"},
+     ""},
 };
 
 class CreditCaseTest : public ::testing::TestWithParam<CreditCase> {};
@@ -166,8 +243,9 @@ TEST(Camt54inReader, NotificationsAccountsAndEntries) {
 }
 
 TEST(Camt54inReader, BookingDateTextKeepsTenCharacters) {
-  const std::string xml = Camt054(Ntfctn(
-      "<Ntry><BookgDt><Dt>2024-03-18T00:00:00</Dt></BookgDt><NtryDtls><TxDtls/></NtryDtls></Ntry>"));
+  const std::string xml =
+      Camt054(Ntfctn("<Ntry><BookgDt><Dt>2024-03-18T00:00:00</Dt></BookgDt><NtryDtls><TxDtls/></"
+                     "NtryDtls></Ntry>"));
   cISOcamt54in reader;
   auto payments = ReadText(reader, xml);
   ASSERT_TRUE(payments.has_value());

@@ -17,8 +17,8 @@ struct DecimalCase {
   const char* value;
   int places;
 };
-constexpr DecimalCase kDecimalCases[] = {
-    {"8.5432", 4}, {"1234.5", 1}, {"100", 0}, {"11.20", 1}, {"-0.25", 2}, {"0", 0}};
+constexpr DecimalCase kDecimalCases[] = {{"8.5432", 4}, {"1234.5", 1}, {"100", 0},
+                                         {"11.20", 1},  {"-0.25", 2},  {"0", 0}};
 
 TEST(DecimalPlaces, CountsDigitsWithoutTrailingZeros) {
   for (const auto& c : kDecimalCases) EXPECT_EQ(DecimalPlaces(C(c.value)), c.places) << c.value;
@@ -76,39 +76,84 @@ const DebitCase kDebitCases[] = {
     {"eur_booked_with_charges",
      R"(<AmtDtls><InstdAmt><Amt Ccy="EUR">100.00</Amt><CcyXchg><XchgRate>11.20</XchgRate></CcyXchg></InstdAmt>)"
      R"(<TxAmt><Amt Ccy="NOK">1130.00</Amt></TxAmt></AmtDtls><Chrgs><Amt Ccy="NOK">10.00</Amt></Chrgs>)",
-     "1120", "10", "EUR", "100", 11.2, {}},
+     "1120",
+     "10",
+     "EUR",
+     "100",
+     11.2,
+     {}},
     {"eur_booked_without_charges",
      R"(<AmtDtls><InstdAmt><Amt Ccy="EUR">100.00</Amt><CcyXchg><XchgRate>11.20</XchgRate></CcyXchg></InstdAmt>)"
      R"(<TxAmt><Amt Ccy="NOK">1120.00</Amt></TxAmt></AmtDtls><Chrgs><Amt Ccy="NOK">10.00</Amt></Chrgs>)",
-     "1120", "10", "EUR", "100", 11.2, {}},
+     "1120",
+     "10",
+     "EUR",
+     "100",
+     11.2,
+     {}},
     {"sek_per_100_rate_from_transaction_amount",
      R"(<AmtDtls><InstdAmt><Amt Ccy="SEK">1000.00</Amt></InstdAmt><TxAmt><Amt Ccy="NOK">955.00</Amt>)"
      R"(<CcyXchg><XchgRate>95.50</XchgRate></CcyXchg></TxAmt></AmtDtls><Chrgs><Amt>5.00</Amt></Chrgs>)",
-     "955", "5", "SEK", "1000", 95.5, {}},
+     "955",
+     "5",
+     "SEK",
+     "1000",
+     95.5,
+     {}},
     {"charge_type_2_ignored",
      R"(<AmtDtls><TxAmt><Amt Ccy="NOK">500.00</Amt></TxAmt></AmtDtls>)"
      R"(<Chrgs><Amt Ccy="NOK">25.00</Amt><Tp><Prtry><Id>2</Id></Prtry></Tp></Chrgs>)",
-     "500", "0", "", "0", 0.0, {}},
+     "500",
+     "0",
+     "",
+     "0",
+     0.0,
+     {}},
     {"foreign_charges_times_rate",
      R"(<AmtDtls><InstdAmt><Amt Ccy="EUR">100.00</Amt><CcyXchg><XchgRate>11.25</XchgRate></CcyXchg></InstdAmt>)"
      R"(<TxAmt><Amt Ccy="NOK">1125.00</Amt></TxAmt></AmtDtls><Chrgs><Amt Ccy="EUR">1.00</Amt><Tp><Prtry><Id>1</Id></Prtry></Tp></Chrgs>)",
-     "1125", "11.25", "EUR", "100", 11.25, {}},
+     "1125",
+     "11.25",
+     "EUR",
+     "100",
+     11.25,
+     {}},
     {"charges_without_currency_amount",
      R"(<AmtDtls><TxAmt><Amt Ccy="NOK">300.00</Amt></TxAmt></AmtDtls><Chrgs><Amt Ccy="NOK">15.00</Amt></Chrgs>)",
-     "300", "15", "", "0", 0.0, {}},
+     "300",
+     "15",
+     "",
+     "0",
+     0.0,
+     {}},
     {"upper_case_nok_taken_over",
      R"(<AmtDtls><InstdAmt><Amt Ccy="NOK">1000.00</Amt></InstdAmt><TxAmt><Amt Ccy="NOK">1015.00</Amt></TxAmt></AmtDtls>)"
      R"(<Chrgs><Amt Ccy="NOK">15.00</Amt></Chrgs>)",
-     "1015", "15", "NOK", "1000", 0.0, {}},
+     "1015",
+     "15",
+     "NOK",
+     "1000",
+     0.0,
+     {}},
     {"lower_case_nok_not_taken",
      R"(<AmtDtls><InstdAmt><Amt Ccy=" nok ">1000.00</Amt></InstdAmt><TxAmt><Amt>1000.00</Amt></TxAmt></AmtDtls>)",
-     "1000", "0", "", "0", 0.0, {}},
+     "1000",
+     "0",
+     "",
+     "0",
+     0.0,
+     {}},
     // RateFactor (1130 - 10) / 100 = 11.2: the EUR 200 credit note is -2240.
     {"credit_note_converted_by_rate_factor",
      R"(<AmtDtls><InstdAmt><Amt Ccy="EUR">100.00</Amt><CcyXchg><XchgRate>11.20</XchgRate></CcyXchg></InstdAmt>)"
      R"(<TxAmt><Amt Ccy="NOK">1130.00</Amt></TxAmt></AmtDtls><Chrgs><Amt Ccy="NOK">10.00</Amt></Chrgs>)"
      R"(<RmtInf><Strd><RfrdDocAmt><CdtNoteAmt Ccy="EUR">200.00</CdtNoteAmt></RfrdDocAmt></Strd></RmtInf>)",
-     "1120", "10", "EUR", "100", 11.2, {"-2240"}},
+     "1120",
+     "10",
+     "EUR",
+     "100",
+     11.2,
+     {"-2240"}},
 };
 
 class DebitCaseTest : public ::testing::TestWithParam<DebitCase> {};
@@ -141,13 +186,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DebitCaseTest, ::testing::ValuesIn(kDebitCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Camt54outReader, DebtorAccountBecomesCurrentAccount) {
-  const std::string xml = Camt054(Ntfctn(
-      Ntry("<TxDtls><Refs><EndToEndId>T1</EndToEndId></Refs><RltdPties><DbtrAcct><Id><Othr><Id>A"
-           "</Id></Othr></Id></DbtrAcct><Cdtr><Nm>Leverandør AS</Nm></Cdtr><CdtrAcct><Id><Othr>"
-           "<Id>98765432109</Id></Othr></Id></CdtrAcct></RltdPties></TxDtls>"
-           "<TxDtls><Refs><EndToEndId>T2</EndToEndId></Refs></TxDtls>",
-           "<BkTxCd><Prtry><Cd>ENTRY-D</Cd></Prtry></BkTxCd>", "DBIT"),
-      "<Othr><Id>15030000001</Id></Othr>") +
+  const std::string xml = Camt054(
+      Ntfctn(
+          Ntry(
+              "<TxDtls><Refs><EndToEndId>T1</EndToEndId></Refs><RltdPties><DbtrAcct><Id><Othr><Id>A"
+              "</Id></Othr></Id></DbtrAcct><Cdtr><Nm>Leverandør AS</Nm></Cdtr><CdtrAcct><Id><Othr>"
+              "<Id>98765432109</Id></Othr></Id></CdtrAcct></RltdPties></TxDtls>"
+              "<TxDtls><Refs><EndToEndId>T2</EndToEndId></Refs></TxDtls>",
+              "<BkTxCd><Prtry><Cd>ENTRY-D</Cd></Prtry></BkTxCd>", "DBIT"),
+          "<Othr><Id>15030000001</Id></Othr>") +
       Ntfctn(Ntry("<TxDtls/>", {}, "DBIT"), "<IBAN>NO9386011117947</IBAN>", "555"));
   cISOcamt54out reader;
   auto payments = ReadText(reader, xml);
@@ -177,10 +224,9 @@ TEST(Camt54outReader, AccountServicingEntriesSkipped) {
                     "</Cd></Fmly></Domn></BkTxCd>",
                 "DBIT");
   };
-  const std::string xml = Camt054(Ntfctn(entry("CAMT", "ACCB", "skipped") +
-                                         entry("CAMT", "OTHR", "other-family") +
-                                         entry("PMNT", "ACCB", "other-domain") +
-                                         entry("camt", "ACCB", "lower-case")));
+  const std::string xml =
+      Camt054(Ntfctn(entry("CAMT", "ACCB", "skipped") + entry("CAMT", "OTHR", "other-family") +
+                     entry("PMNT", "ACCB", "other-domain") + entry("camt", "ACCB", "lower-case")));
   cISOcamt54out reader;
   auto payments = ReadText(reader, xml);
   ASSERT_TRUE(payments.has_value());

@@ -96,8 +96,8 @@ TEST(IsoReaderGolden, FixturesAndSamplesMatchExpectedJson) {
       WriteFileBytes(g.expected, actual);
       continue;
     }
-    ASSERT_TRUE(fs::exists(g.expected)) << "missing " << g.expected
-                                        << " (run with SORVALEN_UPDATE_GOLDEN=1 and review)";
+    ASSERT_TRUE(fs::exists(g.expected))
+        << "missing " << g.expected << " (run with SORVALEN_UPDATE_GOLDEN=1 and review)";
     if (ReadFileBytes(g.expected) != actual) {
       const std::string got = TempDir("iso_in_golden_" + fs::path(g.expected).stem().string()) +
                               "/" + fs::path(g.expected).filename().string();

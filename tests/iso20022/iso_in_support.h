@@ -24,7 +24,8 @@ inline std::string WithNamespacePrefix(const std::string& xml) {
   static const std::regex kDefaultNs(R"re(xmlns="([^"]*)")re");
   static const std::regex kTag(R"re(<(/?)([A-Za-z_][A-Za-z0-9_.\-]*)([\s/>]))re");
   std::string out = std::regex_replace(xml, kTag, "<$1p:$2$3");
-  if (std::regex_search(out, kDefaultNs)) return std::regex_replace(out, kDefaultNs, R"(xmlns:p="$1")");
+  if (std::regex_search(out, kDefaultNs))
+    return std::regex_replace(out, kDefaultNs, R"(xmlns:p="$1")");
   const auto root = out.find("<p:Document");
   if (root != std::string::npos) out.insert(root + 11, R"( xmlns:p="urn:test")");
   return out;
@@ -71,8 +72,7 @@ inline std::string Camt054(const std::string& notifications) {
 
 // A notification for account 86011117947 (owner 999888777) around the given entries.
 inline std::string Ntfctn(const std::string& entries,
-                          const std::string& account =
-                              "<Othr><Id>86011117947</Id></Othr>",
+                          const std::string& account = "<Othr><Id>86011117947</Id></Othr>",
                           const std::string& owner = "999888777") {
   return "<Ntfctn><Id>N1</Id><Acct><Id>" + account + "</Id><Ownr><Id><OrgId><Othr><Id>" + owner +
          "</Id></Othr></OrgId></Id></Ownr></Acct>" + entries + "</Ntfctn>";

@@ -14,7 +14,8 @@ namespace {
 std::string Report(const std::string& blocks, const std::string& header_extra = {}) {
   return R"(<?xml version="1.0"?><Document xmlns="urn:iso:std:iso:20022:tech:xsd:pain.002.001.03">
 <CstmrPmtStsRpt><GrpHdr><MsgId>S1</MsgId>)" +
-         header_extra + "</GrpHdr><OrgnlGrpInfAndSts><OrgnlMsgId>M1</OrgnlMsgId><GrpSts>PART</GrpSts>" +
+         header_extra +
+         "</GrpHdr><OrgnlGrpInfAndSts><OrgnlMsgId>M1</OrgnlMsgId><GrpSts>PART</GrpSts>" +
          "</OrgnlGrpInfAndSts>" + blocks + "</CstmrPmtStsRpt></Document>";
 }
 
@@ -35,8 +36,7 @@ struct StatusCase {
 constexpr StatusCase kStatusCases[] = {
     {"status_from_block", "RJCT", "<OrgnlEndToEndId>E</OrgnlEndToEndId>", "RJCT", "", ""},
     {"accepted_without_reason", "RJCT", "<TxSts>ACCP</TxSts>", "ACCP", "", ""},
-    {"last_reason_wins",
-     "PART",
+    {"last_reason_wins", "PART",
      "<TxSts>RJCT</TxSts><StsRsnInf><Rsn><Cd>AC01</Cd></Rsn></StsRsnInf>"
      "<StsRsnInf><Rsn><Cd>AM04</Cd></Rsn><AddtlInf>No money. Try later.</AddtlInf></StsRsnInf>",
      "RJCT", "AM04", "No money. Try later."},
@@ -44,8 +44,7 @@ constexpr StatusCase kStatusCases[] = {
      "AC01", "@"},
     {"text_without_code_ignored", "RJCT", "<StsRsnInf><AddtlInf>Only text</AddtlInf></StsRsnInf>",
      "RJCT", "", ""},
-    {"code_without_code_reason_kept",
-     "RJCT",
+    {"code_without_code_reason_kept", "RJCT",
      "<StsRsnInf><Rsn><Cd>AC01</Cd></Rsn></StsRsnInf><StsRsnInf><AddtlInf>x</AddtlInf></StsRsnInf>",
      "RJCT", "AC01", "@"},
     {"unknown_code_gives_empty_reason", "RJCT", "<StsRsnInf><Rsn><Cd>AM08</Cd></Rsn></StsRsnInf>",
@@ -57,8 +56,8 @@ class Pain002StatusTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(Pain002StatusTest, ReadsStatusAndLastReason) {
   const StatusCase& c = GetParam();
-  const std::string xml = Report(Block(c.block_status, std::string("<TxInfAndSts>") + c.tx +
-                                                           "</TxInfAndSts>"));
+  const std::string xml =
+      Report(Block(c.block_status, std::string("<TxInfAndSts>") + c.tx + "</TxInfAndSts>"));
   for (const std::string& doc : {xml, WithNamespacePrefix(xml)}) {
     cISOpain002 reader;
     auto payments = ReadText(reader, doc);
@@ -78,15 +77,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Pain002StatusTest, ::testing::ValuesIn(kStatusCa
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Pain002Reader, TransactionsOfAllBlocksInDocumentOrder) {
-  const std::string xml = Report(
-      Block("ACCP",
-            "<TxInfAndSts><OrgnlEndToEndId>A</OrgnlEndToEndId></TxInfAndSts>"
-            "<TxInfAndSts><OrgnlEndToEndId>B</OrgnlEndToEndId></TxInfAndSts>") +
-          Block("RJCT",
-                "<StsRsnInf><Rsn><Cd>AM05</Cd></Rsn></StsRsnInf>"
-                "<TxInfAndSts><OrgnlEndToEndId>C</OrgnlEndToEndId></TxInfAndSts>"
-                "<TxInfAndSts><OrgnlEndToEndId>D</OrgnlEndToEndId></TxInfAndSts>"),
-      "<InitgPty><Id><OrgId><Othr><Id>987654321</Id></Othr></OrgId></Id></InitgPty>");
+  const std::string xml =
+      Report(Block("ACCP",
+                   "<TxInfAndSts><OrgnlEndToEndId>A</OrgnlEndToEndId></TxInfAndSts>"
+                   "<TxInfAndSts><OrgnlEndToEndId>B</OrgnlEndToEndId></TxInfAndSts>") +
+                 Block("RJCT",
+                       "<StsRsnInf><Rsn><Cd>AM05</Cd></Rsn></StsRsnInf>"
+                       "<TxInfAndSts><OrgnlEndToEndId>C</OrgnlEndToEndId></TxInfAndSts>"
+                       "<TxInfAndSts><OrgnlEndToEndId>D</OrgnlEndToEndId></TxInfAndSts>"),
+             "<InitgPty><Id><OrgId><Othr><Id>987654321</Id></Othr></OrgId></Id></InitgPty>");
   cISOpain002 reader;
   auto payments = ReadText(reader, xml);
   ASSERT_TRUE(payments.has_value());

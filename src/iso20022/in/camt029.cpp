@@ -45,7 +45,8 @@ Collection<Payment> cISOcamt029::ReadResolution(const xmlNode* document) {
       payment.ISOstatusdescription = CancellationStatusText(payment.ISOstatus);
       // A proprietary reason comes with its additional information (or the text of a standard
       // code beside it); a standard reason alone gives only its code.
-      if (std::string proprietary = GetPathText(tx, "CxlStsRsnInf/Rsn/Prtry"); !proprietary.empty()) {
+      if (std::string proprietary = GetPathText(tx, "CxlStsRsnInf/Rsn/Prtry");
+          !proprietary.empty()) {
         std::string info = GetPathText(tx, "CxlStsRsnInf/AddtlInf");
         payment.ISOErrorReason =
             info.empty() ? ReasonCodeText(GetPathText(tx, "CxlStsRsnInf/Rsn/Cd")) : std::move(info);

@@ -16,7 +16,8 @@ constexpr iso_in::TextField kTransactionFields[] = {
 
 }  // namespace
 
-std::optional<Collection<Payment>> cISOcamt54in::EnumPayments(const std::string& filename) noexcept {
+std::optional<Collection<Payment>> cISOcamt54in::EnumPayments(
+    const std::string& filename) noexcept {
   return Guarded(m_error, msg::kReadCreditNotificationPrefix,
                  [&]() -> std::optional<Collection<Payment>> {
                    XmlDocPtr doc = iso_in::LoadDocument(filename);

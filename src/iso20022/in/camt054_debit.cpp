@@ -50,7 +50,8 @@ Currency AmountAfterCharges(Currency rate, Currency amount, Currency currency_am
   return amount;
 }
 
-std::optional<Collection<Payment>> cISOcamt54out::EnumPayments(const std::string& filename) noexcept {
+std::optional<Collection<Payment>> cISOcamt54out::EnumPayments(
+    const std::string& filename) noexcept {
   return Guarded(m_error, msg::kReadDebitNotificationPrefix,
                  [&]() -> std::optional<Collection<Payment>> {
                    XmlDocPtr doc = iso_in::LoadDocument(filename);
@@ -86,7 +87,8 @@ Collection<Payment> cISOcamt54out::ReadDebitNotification(const xmlNode* document
         Payment p;
         ApplyTextFields(tx, kTransactionFields, p);
         // A debtor account becomes the current account for the rest of the notification.
-        if (std::string debtor = GetPathText(tx, "RltdPties/DbtrAcct/Id/Othr/Id"); !debtor.empty()) {
+        if (std::string debtor = GetPathText(tx, "RltdPties/DbtrAcct/Id/Othr/Id");
+            !debtor.empty()) {
           account = std::move(debtor);
           AddGiroSource(account);
         }

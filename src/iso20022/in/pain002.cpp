@@ -17,25 +17,28 @@ constexpr iso_in::TextField kTransactionFields[] = {
 }  // namespace
 
 std::optional<Collection<Payment>> cISOpain002::EnumPayments(const std::string& filename) noexcept {
-  return Guarded(m_error, msg::kReadStatusReportPrefix, [&]() -> std::optional<Collection<Payment>> {
-    XmlDocPtr doc = iso_in::LoadDocument(filename);
-    if (!doc) return std::nullopt;
-    return ReadStatusReport(DocNode(doc.get()));
-  });
+  return Guarded(m_error, msg::kReadStatusReportPrefix,
+                 [&]() -> std::optional<Collection<Payment>> {
+                   XmlDocPtr doc = iso_in::LoadDocument(filename);
+                   if (!doc) return std::nullopt;
+                   return ReadStatusReport(DocNode(doc.get()));
+                 });
 }
 
 std::optional<Collection<Payment>> cISOpain002::EnumPaymentsSB(const StringBuffer& sb) noexcept {
-  return Guarded(m_error, msg::kReadStatusReportPrefix, [&]() -> std::optional<Collection<Payment>> {
-    XmlDocPtr doc = iso_in::LoadDocument(sb);
-    if (!doc) return std::nullopt;
-    return ReadStatusReport(DocNode(doc.get()));
-  });
+  return Guarded(m_error, msg::kReadStatusReportPrefix,
+                 [&]() -> std::optional<Collection<Payment>> {
+                   XmlDocPtr doc = iso_in::LoadDocument(sb);
+                   if (!doc) return std::nullopt;
+                   return ReadStatusReport(DocNode(doc.get()));
+                 });
 }
 
 Collection<Payment> cISOpain002::ReadStatusReport(const xmlNode* document) {
   OrgNumber = GetPathText(document, "Document/CstmrPmtStsRpt/GrpHdr/InitgPty/Id/OrgId/Othr/Id");
   Collection<Payment> payments;
-  for (const xmlNode* block : SelectPathNodes(document, "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts")) {
+  for (const xmlNode* block :
+       SelectPathNodes(document, "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts")) {
     const std::string block_status = GetPathText(block, "PmtInfSts");
     for (const xmlNode* tx : SelectPathNodes(block, "TxInfAndSts")) {
       Payment payment;

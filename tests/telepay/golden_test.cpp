@@ -87,6 +87,24 @@ TEST_P(TelepayGoldenTest, FileMatchesByteForByte) {
   }
 }
 
+// The command writes the same bytes from the same input.
+TEST_P(TelepayGoldenTest, CommandWritesTheSameFile) {
+  const GoldenCase& c = GetParam();
+  const fs::path data = fs::path(SourceDir()) / "tests" / "data" / "telepay";
+  const std::string out = TempDir(std::string("telepay-golden-cli-") + c.name);
+  const std::string command =
+      "\"" + CliPath() + "\" write --now 2024-03-15T10:00:00 --format telepay" + " --type " +
+      std::to_string(c.paymenttype) + " --out \"" + out + "\" \"" +
+      (data / (std::string(c.name) + ".input.json")).string() + "\" > \"" + out + "/stdout.json\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(ReadFileBytes((fs::path(out) / c.file_name).string()),
+            ReadFileBytes((data / (std::string(c.name) + ".expected.tbd")).string()));
+  const std::string printed = ReadFileBytes(out + "/stdout.json");
+  EXPECT_NE(printed.find("\"TelepayTransSequence\": " + std::to_string(c.trans_after)),
+            std::string::npos)
+      << printed;
+}
+
 const GoldenCase kGoldenCases[] = {
     {"domestic", 3, "ITILTB_golden.TBD", 10014, 1000014},
     {"wages", 1, "LTILTB.TBD", 13, 13},

@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
     if (fs::is_regular_file(p, ec)) {
       RunOne(p, count);
     } else if (fs::is_directory(p, ec)) {
-      for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
-           it.increment(ec)) {
+      for (auto it = fs::recursive_directory_iterator(p, ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->is_regular_file(ec)) RunOne(it->path(), count);
       }
     }

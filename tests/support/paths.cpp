@@ -1,5 +1,7 @@
 #include "support/paths.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +31,15 @@ std::string SamplesDir() { return SharedSub("samples"); }
 std::string SchemasDir() { return SharedSub("schemas"); }
 
 std::string TempDir(const std::string& name) {
-  fs::path p = fs::path(SORVALEN_BINARY_DIR) / "test-tmp" / name;
+  // ctest runs every test case as its own process, in parallel: the folder carries the running
+  // test's name so cases of one fixture never share it.
+  std::string unique = name;
+  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+    unique += std::string("-") + info->test_suite_name() + "-" + info->name();
+    for (char& c : unique)
+      if (c == '/') c = '_';
+  }
+  fs::path p = fs::path(SORVALEN_BINARY_DIR) / "test-tmp" / unique;
   fs::remove_all(p);
   fs::create_directories(p);
   return p.string();

@@ -148,6 +148,54 @@ class SplitTest : public ::testing::Test {
   }
 };
 
+// ---- Generated camt.054 notifications ----
+
+struct Notification {
+  std::string othr_id;  // empty: the account is given as IBAN
+  std::string iban;
+  std::vector<std::pair<std::string, std::string>> transfers;  // creditor name, amount
+};
+
+std::string Camt054(const std::vector<Notification>& notifications, const std::string& prefix = "",
+                    const std::string& indicator = "DBIT") {
+  auto t = [&](const std::string& name) { return prefix.empty() ? name : prefix + ":" + name; };
+  std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + t("Document") + " xmlns" +
+                  (prefix.empty() ? "" : ":" + prefix) +
+                  "=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02\">\n<" +
+                  t("BkToCstmrDbtCdtNtfctn") + "><" + t("GrpHdr") + "><" + t("MsgId") +
+                  ">CAMT-1</" + t("MsgId") + "><" + t("CreDtTm") + ">2024-03-15T10:00:00</" +
+                  t("CreDtTm") + "></" + t("GrpHdr") + ">\n";
+  int ref = 0;
+  for (const Notification& n : notifications) {
+    x += "<" + t("Ntfctn") + "><" + t("Id") + ">N" + std::to_string(++ref) + "</" + t("Id") + "><" +
+         t("Acct") + "><" + t("Id") + ">";
+    x += n.othr_id.empty() ? "<" + t("IBAN") + ">" + n.iban + "</" + t("IBAN") + ">"
+                           : "<" + t("Othr") + "><" + t("Id") + ">" + n.othr_id + "</" + t("Id") +
+                                 "></" + t("Othr") + ">";
+    x += "</" + t("Id") + "></" + t("Acct") + ">\n";
+    for (const auto& [name, amount] : n.transfers) {
+      x += "<" + t("Ntry") + "><" + t("Amt") + " Ccy=\"NOK\">" + amount + "</" + t("Amt") + "><" +
+           t("CdtDbtInd") + ">" + indicator + "</" + t("CdtDbtInd") + "><" + t("BookgDt") + "><" +
+           t("Dt") + ">2024-03-15</" + t("Dt") + "></" + t("BookgDt") + "><" + t("NtryDtls") +
+           "><" + t("TxDtls") + "><" + t("AmtDtls") + "><" + t("TxAmt") + "><" + t("Amt") +
+           " Ccy=\"NOK\">" + amount + "</" + t("Amt") + "></" + t("TxAmt") + "></" + t("AmtDtls") +
+           "><" + t("RltdPties") + "><" + t("Cdtr") + "><" + t("Nm") + ">" + name + "</" + t("Nm") +
+           "></" + t("Cdtr") + "></" + t("RltdPties") + "></" + t("TxDtls") + "></" +
+           t("NtryDtls") + "></" + t("Ntry") + ">\n";
+    }
+    x += "</" + t("Ntfctn") + ">\n";
+  }
+  return x + "</" + t("BkToCstmrDbtCdtNtfctn") + ">\n</" + t("Document") + ">\n";
+}
+
+// Three accounts, one of them given as IBAN and one met in two notifications.
+std::vector<Notification> ThreeAccounts() {
+  return {{"12345678903", "", {{"Alfa", "100.00"}, {"Beta", "20.50"}}},
+          {"", "NO9386011117947", {{"Gamma", "300"}}},
+          {"98765432109", "", {{"Delta", "4.25"}}},
+          {"12345678903", "", {{"Epsilon", "7"}}}};
+}
+
 // ---- GetFileSum ----
 
 TEST_F(SplitTest, FileSumOfOutgoingPaymentsAddsChargesFiltersOnPaidFromAccount) {
@@ -172,6 +220,20 @@ TEST_F(SplitTest, FileSumOfIncomingPaymentsFiltersOnCreditAccount) {
   EXPECT_GT(all, C("0"));
   EXPECT_EQ(pf.GetFileSum("99991042764"), all);  // the assignment account is each Giro
   EXPECT_EQ(pf.GetFileSum("00000000000"), C("0"));
+}
+
+// A credit notification's payments are incoming: the filter compares with the account they were
+// paid to, and no charges are added.
+TEST_F(SplitTest, FileSumOfCreditNotificationFiltersOnCreditAccount) {
+  const std::string path = Dir() + "/credit.xml";
+  test::WriteFileBytes(path, Camt054(ThreeAccounts(), "", "CRDT"));
+  Paymentfile pf;
+  pf.Setfilename(path);
+  ASSERT_TRUE(pf.IsISO20022() && pf.IsOcr());
+  EXPECT_EQ(pf.GetFileSum(), C("431.75"));
+  EXPECT_EQ(pf.GetFileSum("12345678903"), C("127.5"));
+  EXPECT_EQ(pf.GetFileSum("98765432109"), C("4.25"));
+  EXPECT_EQ(pf.SplitFile().Count(), 0u);  // credit notifications are not split
 }
 
 TEST_F(SplitTest, FileSumWithoutPaymentsIsZero) {
@@ -290,6 +352,100 @@ TEST_F(SplitTest, RealOcrSampleGivesOnePartWithEveryPayment) {
   Collection<Paymentfile> parts = pf.SplitFile();
   ASSERT_EQ(parts.Count(), 1u);
   ExpectPartsCoverWhole(dir + "/ocr3.txt", parts);
+}
+
+// ---- camt.054 debit notification ----
+
+TEST_F(SplitTest, Camt054PartsInMemoryAreReadableAndCoverTheWholeFile) {
+  for (const std::string prefix : {"", "c"}) {
+    SCOPED_TRACE("prefix " + prefix);
+    const std::string dir = Dir();
+    const std::string path = dir + "/camt.xml";
+    test::WriteFileBytes(path, Camt054(ThreeAccounts(), prefix));
+    Paymentfile pf;
+    pf.Setfilename(path);
+    ASSERT_TRUE(pf.IsISO20022() && pf.IsReceipt());
+    ASSERT_NE(pf.ListOfPaymentGiros(), nullptr);
+    ASSERT_EQ(pf.ListOfPaymentGiros()->Count(), 3u);
+    Collection<Paymentfile> parts = pf.SplitFileObject();
+    EXPECT_EQ(pf.m_error, "");
+    ASSERT_EQ(parts.Count(), 3u);
+    EXPECT_EQ(Keys(parts), (std::vector<std::string>{dir + "/camt_12345678903.xml",
+                                                     dir + "/camt_86011117947.xml",
+                                                     dir + "/camt_98765432109.xml"}));
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"camt.xml"});  // nothing written
+    for (std::size_t i = 1; i <= 3; ++i) {
+      Paymentfile& part = parts.Item(i);
+      ASSERT_TRUE(part.fileBD() && part.fileSB());
+      EXPECT_EQ(part.fileBD()->bytes(), part.fileSB()->GetAsString());
+      const std::string& text = part.fileSB()->GetAsString();
+      // One declaration, the source root's namespace as the default one, the group header.
+      EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Document "
+                           "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02\">\n",
+                           0),
+                0u)
+          << text;
+      EXPECT_EQ(text.find("<?xml", 1), std::string::npos);
+      EXPECT_NE(text.find("<MsgId>CAMT-1</MsgId>"), std::string::npos) << text;
+      EXPECT_TRUE(part.IsISO20022() && part.IsReceipt());
+    }
+    EXPECT_EQ(parts.Item(1).payments()->Count(), 3u);  // both notifications of the account
+    ExpectPartsCoverWhole(path, parts);
+
+    // The same split to files: the files hold the same text.
+    Collection<Paymentfile> files = pf.SplitFile();
+    ASSERT_EQ(files.Count(), 3u);
+    for (std::size_t i = 1; i <= 3; ++i) {
+      EXPECT_EQ(test::ReadFileBytes(files.Item(i).filename()),
+                parts.Item(i).fileSB()->GetAsString());
+      EXPECT_EQ(files.Item(i).fileBD(), nullptr);
+    }
+    ExpectPartsCoverWhole(path, files);
+  }
+}
+
+TEST_F(SplitTest, Camt054InputInMemoryOnlySplitsToObjects) {
+  Paymentfile pf;
+  pf.SetfileBD(std::make_shared<BinaryBuffer>(Camt054(ThreeAccounts())));
+  Collection<Paymentfile> parts = pf.SplitFileObject();
+  ASSERT_EQ(parts.Count(), 3u);
+  EXPECT_EQ(Keys(parts),
+            (std::vector<std::string>{"_12345678903", "_86011117947", "_98765432109"}));
+  for (std::size_t i = 1; i <= 3; ++i) EXPECT_FALSE(parts.Item(i).payments()->empty());
+  EXPECT_EQ(pf.SplitFile().Count(), 0u);  // no folder to write into
+  EXPECT_EQ(pf.m_error,
+            "SplitFile: the input has no file name, so there is no folder for the parts");
+}
+
+// An account text of the notification becomes at most 64 safe characters of the name; two
+// accounts with the same safe name get distinct names.
+TEST_F(SplitTest, Camt054LongAndCollidingAccountTextsGetSafeDistinctNames) {
+  const std::string dir = Dir();
+  const std::string long_account = "../" + std::string(70, 'A');
+  test::WriteFileBytes(dir + "/c.xml", Camt054({{long_account, "", {{"Alfa", "1"}}},
+                                                {"12/34", "", {{"Beta", "2"}}},
+                                                {"12 34", "", {{"Gamma", "3"}}}}));
+  Paymentfile pf;
+  pf.Setfilename(dir + "/c.xml");
+  Collection<Paymentfile> objects = pf.SplitFileObject();
+  Collection<Paymentfile> files = pf.SplitFile();
+  const std::string safe_long = "___" + std::string(61, 'A');
+  EXPECT_EQ(Keys(objects), (std::vector<std::string>{dir + "/c_" + safe_long + ".xml",
+                                                     dir + "/c_12_34.xml", dir + "/c_12__1.xml"}));
+  EXPECT_EQ(Keys(files), Keys(objects));
+  for (std::size_t i = 1; i <= 3; ++i) EXPECT_EQ(objects.Item(i).payments()->Count(), 1u);
+}
+
+TEST_F(SplitTest, RealCamt054DebitSampleGivesOnePartWithEveryPayment) {
+  SORVALEN_REQUIRE_SAMPLES();
+  const std::string dir = Dir();
+  fs::copy_file(test::SamplesDir() + "/camt054/genkgo-camt054.v2.xml", dir + "/camt.xml");
+  Paymentfile pf;
+  pf.Setfilename(dir + "/camt.xml");
+  Collection<Paymentfile> parts = pf.SplitFile();
+  ASSERT_EQ(parts.Count(), 1u);
+  EXPECT_EQ(Keys(parts)[0], dir + "/camt_CH2801234000123456789.xml");
+  ExpectPartsCoverWhole(dir + "/camt.xml", parts);
 }
 
 // ---- Names ----

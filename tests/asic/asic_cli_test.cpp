@@ -25,9 +25,10 @@ TEST(AsicCliTest, HashEqualsTheManifestDigestOfTheArchive) {
   ASSERT_EQ(hash.out.size(), 45u);  // 44 Base64 characters and a line break
   const std::string digest = hash.out.substr(0, 44);
 
-  const auto asic = test::RunSorvalen("--now 2024-03-15T10:00:00 asic --name pain.xml --ssn "
-                                      "01017012345 --auth-ref R-1 --auth-time T --out '" +
-                                      dir + "/p.asice' '" + dir + "/p.xml'");
+  const auto asic = test::RunSorvalen(
+      "--now 2024-03-15T10:00:00 asic --name pain.xml --ssn "
+      "01017012345 --auth-ref R-1 --auth-time T --out '" +
+      dir + "/p.asice' '" + dir + "/p.xml'");
   ASSERT_EQ(asic.status, 0) << asic.err;
   EXPECT_EQ(asic.out, "");
   const auto entries = test::ReadZip(test::ReadFileBytes(dir + "/p.asice"));

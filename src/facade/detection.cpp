@@ -12,6 +12,7 @@
 #include "bbs/layout.h"
 #include "bbs/reader_layout.h"
 #include "common/fixed_width.h"
+#include "common/iso_codes.h"
 #include "common/subroutines.h"
 #include "common/xml_query.h"
 #include "facade/read_state.h"
@@ -21,8 +22,6 @@
 
 namespace sorvalen {
 namespace {
-
-std::string StatusText(const std::string&) { return {}; }
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -84,7 +83,7 @@ void DetectXmlKind(const DomDocument& doc, facade::ReadState& r) {
       }
       const std::string info = GetPathText(
           d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/StsRsnInf/AddtlInf", false, true);
-      r.ISOGrpStsDesc = !info.empty() ? info : StatusText(r.ISOGrpSts);
+      r.ISOGrpStsDesc = !info.empty() ? info : StatusCodeText(r.ISOGrpSts);
       continue;
     }
     if (Contains(uri, "camt.029.001.03")) {
@@ -95,7 +94,7 @@ void DetectXmlKind(const DomDocument& doc, facade::ReadState& r) {
       r.ISOCreDtTm = IsoDateTimeToText(GetPathText(d, "Document/RsltnOfInvstgtn/Assgnmt/CreDtTm"));
       r.ISOOriginalMsgId = GetPathText(d, "Document/RsltnOfInvstgtn/RslvdCase/Id");
       r.ISOGrpSts = GetPathText(d, "Document/RsltnOfInvstgtn/Sts/Conf");
-      r.ISOGrpStsDesc = StatusText(r.ISOGrpSts);
+      r.ISOGrpStsDesc = StatusCodeText(r.ISOGrpSts);
       continue;
     }
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/iso_codes.h"
 #include "facade/payment_json.h"
 #include "sorvalen/paymentfile.h"
 #include "support/paths.h"
@@ -92,7 +93,12 @@ TEST(PaymentfileDetect, Pain002GroupStatus) {
     EXPECT_EQ(pf.ISOMsgID(), "MSG-1") << c.name;
     EXPECT_EQ(pf.ISOOriginalMsgId(), "ORIG-1") << c.name;
     EXPECT_EQ(pf.ISOGrpSts(), c.status) << c.name;
-    if (c.description) EXPECT_EQ(pf.ISOGrpStsDesc(), c.description) << c.name;
+    if (c.description) {
+      EXPECT_EQ(pf.ISOGrpStsDesc(), c.description) << c.name;
+    } else {
+      EXPECT_EQ(pf.ISOGrpStsDesc(), StatusCodeText(c.status)) << c.name;
+      EXPECT_NE(pf.ISOGrpStsDesc(), "") << c.name;
+    }
   }
 }
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <type_traits>
@@ -132,15 +131,20 @@ std::string ReadInputBytes(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
     throw UsageError(std::string(msg::kCliCannotOpen) + path + ": " + std::strerror(EISDIR));
+  // A device or a pipe could block the open or be read forever (a FIFO, /dev/zero).
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+    throw UsageError(std::string(msg::kCliCannotOpen) + path + std::string(msg::kCliNotRegularFile));
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const int err = errno;
     throw UsageError(std::string(msg::kCliCannotOpen) + path + ": " +
                      std::strerror(err ? err : ENOENT));
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw UsageError(std::string(msg::kCliCannotOpen) + path);
-  return bytes;
+  // One block read: a character-by-character copy takes seconds for a file of 100 MB.
+  std::ostringstream all;
+  all << in.rdbuf();
+  if (in.bad() || all.bad()) throw UsageError(std::string(msg::kCliCannotOpen) + path);
+  return std::move(all).str();
 }
 
 Json ReadJsonFile(const std::string& path) { return facade::ParseJson(ReadInputBytes(path)); }

@@ -190,6 +190,7 @@ inline constexpr std::string_view kCliUnknownCommand = "unknown command: ";
 inline constexpr std::string_view kCliUnknownOption = "unknown option: ";
 inline constexpr std::string_view kCliCannotOpen = "cannot open ";
 inline constexpr std::string_view kCliCannotWrite = "cannot write ";
+inline constexpr std::string_view kCliNotRegularFile = ": not a regular file";
 inline constexpr std::string_view kCliBadNow = "--now: expected YYYY-MM-DDTHH:MM:SS, got ";
 inline constexpr std::string_view kCliUnknownFormat = "--format: expected bbs, telepay, iso20022 or a number, got ";
 inline constexpr std::string_view kCliUnknownType =

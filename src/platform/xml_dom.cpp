@@ -10,7 +10,8 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+
+#include "platform/file_bytes.h"
 
 namespace sorvalen {
 namespace {
@@ -116,14 +117,9 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::str
 }
 
 XmlDocPtr ParseXmlFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    SetError(error, "Cannot open " + path + ": " + std::strerror(errno));
-    return nullptr;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    SetError(error, "Cannot read " + path);
+  std::string bytes;
+  if (const int err = ReadRegularFile(path, bytes); err != 0) {
+    SetError(error, "Cannot open " + path + ": " + std::strerror(err));
     return nullptr;
   }
   return ParseXml(bytes, path, error);

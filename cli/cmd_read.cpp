@@ -22,15 +22,17 @@ struct ReadOptions {
 // A named input must be a regular file that opens (a device or a pipe could hold the command
 // forever); the library reads it itself.
 void RequireReadableFile(const std::string& path) {
+  // Checked before the open: opening a FIFO without a writer blocks.
   std::error_code ec;
-  const bool regular = std::filesystem::is_regular_file(path, ec);
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+    throw UsageError(std::string(msg::kCliCannotOpen) + path +
+                     std::string(msg::kCliNotRegularFile));
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const int err = errno;
     throw UsageError(std::string(msg::kCliCannotOpen) + path + ": " +
                      std::strerror(err ? err : ENOENT));
   }
-  if (!regular) throw UsageError(std::string(msg::kCliCannotOpen) + path + ": not a regular file");
 }
 
 Json AvtaleGiroJson(const std::string& text) {

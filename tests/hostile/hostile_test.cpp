@@ -514,11 +514,13 @@ const WriteInputCase kWriteInputs[] = {
      "sorvalen: payments[0].Amount: "},
     {"counter_1e400", [] { return std::string(R"({"settings": {"HeadSequencenr": 1e400}})"); }, 2,
      "sorvalen: settings.HeadSequencenr: "},
-    // Amounts that fit the library but not the record field fail the record; no file is left.
-    {"amount_max_currency",
+    // Amounts that fit the library but not the record fields (Telepay) or their sum (BBS, whose
+    // 17 digits hold any one amount): the write fails and leaves no file.
+    {"amounts_too_large",
      [] {
-       return std::string("{") + kSettings + R"(, "payments": [{"Name": "Kari", )" + kPaymentTail +
-              R"(, "SubPayments": [{"Amount": "922337203685477.5807", "KID": "1234567890128"}]}]})";
+       const std::string payment = std::string(R"({"Name": "Kari", )") + kPaymentTail +
+                                   R"(, "SubPayments": [{"Amount": "922337203685477.5807"}]})";
+       return std::string("{") + kSettings + R"(, "payments": [)" + payment + ", " + payment + "]}";
      },
      1, "sorvalen: "},
     {"negative_counters",
@@ -554,7 +556,10 @@ TEST_P(WriteInput, CommandFinishesCleanlyAndLeavesNoPartialFile) {
       const Json out = Json::parse(o.out);
       EXPECT_TRUE(Inside(out["file"].get<std::string>(), f.out)) << o.out;
       EXPECT_GE(out["HeadSequencenr"].get<int>(), 0);
-      EXPECT_GE(out["TelepayTransSequence"].get<int>(), 0);
+      // A BBS write leaves TelepayTransSequence as it was handed in.
+      if (format == std::string("telepay")) {
+        EXPECT_GE(out["TelepayTransSequence"].get<int>(), 0);
+      }
     }
     for (const std::string& p : Tree(f.out)) fs::remove_all(f.out + "/" + p);
   }
@@ -820,7 +825,8 @@ TEST(HostileArguments, CodesAndOptionsFinishCleanly) {
       {{"--now", "2024-02-30T25:61:61", "codes", "status", "ACTC"}, 2},
       {{"write", "--format", "99999999999999999999", "--type", "3", "x.json"}, 2},
       {{"write", "--format", "-32768", "--type", "-32768", "/dev/null"}, 2},
-      {{"read", "/proc/self/mem"}, 2},
+      // Opens, but no byte can be read: nothing is recognised.
+      {{"read", "/proc/self/mem"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args[1].substr(0, 40));

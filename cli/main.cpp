@@ -9,12 +9,14 @@
 #include "commands.h"
 #include "common/messages.h"
 #include "facade/payment_json.h"
+#include "help.h"
 #include "sorvalen/date_value.h"
 
 int main(int argc, char** argv) {
   using namespace sorvalen::cli;
 
   CLI::App app{"Sorvalen: Norwegian bank payment files (BBS, Telepay, ISO 20022).", "sorvalen"};
+  app.formatter(MakeManPageFormatter());  // before the subcommands, which take it over
   app.set_version_flag("--version", "sorvalen " SORVALEN_VERSION);
   // Options of the main command (--now) are accepted after the subcommand as well.
   app.fallthrough();

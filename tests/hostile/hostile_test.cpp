@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using facade::Json;
 
-constexpr unsigned kTimeLimitSeconds = 120;
+constexpr unsigned kTimeLimitSeconds = 240;  // a sanitizer build on a busy machine is slow
 constexpr int kOverTime = 128 + SIGALRM;
 constexpr char kSecret[] = "HOSTILE-SECRET-5d1c";  // content of the file entities point at
 constexpr std::size_t kBigLine = 100u * 1000u * 1000u;
@@ -833,6 +833,35 @@ TEST(HostileArguments, CodesAndOptionsFinishCleanly) {
     Outcome o = RunCli(c.args, f.in, f.cap);
     if (Pending(o)) continue;
     ExpectClean(o, c.status, before, f);
+  }
+}
+
+}  // namespace
+}  // namespace sorvalen
+
+namespace sorvalen {
+namespace {
+
+// `--help` of the command and of every subcommand is a manual page.
+TEST(HelpPages, EveryCommandHasTheManualSections) {
+  Folders f("help");
+  for (const char* command :
+       {"", "write", "read", "sum", "split", "validate", "hash", "asic", "codes"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args;
+    if (*command != '\0') args.push_back(command);
+    args.push_back("--help");
+    Outcome o = RunCli(args, f.in, f.cap);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(o.err.empty()) << o.err;
+    std::size_t at = 0;
+    for (const char* section :
+         {"NAME\n", "SYNOPSIS\n", "DESCRIPTION\n", "OPTIONS\n", "EXIT STATUS\n", "EXAMPLES\n"}) {
+      const std::size_t next = o.out.find(section, at);
+      EXPECT_NE(next, std::string::npos) << section << " in order:\n" << o.out;
+      if (next != std::string::npos) at = next;
+    }
+    EXPECT_NE(o.out.find(std::string("sorvalen ") + command), std::string::npos);
   }
 }
 

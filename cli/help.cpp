@@ -1,0 +1,273 @@
+#include "help.h"
+
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+namespace sorvalen::cli {
+namespace {
+
+// The sections of one manual page; each text is already broken into lines of at most 72
+// characters (they are printed indented by 7).
+struct ManPage {
+  std::string_view command;  // "" for the main command
+  std::string_view name;
+  std::string_view synopsis;
+  std::string_view description;
+  std::string_view exit_status;
+  std::string_view examples;
+};
+
+constexpr std::string_view kUsageExit =
+    "2  usage error: an unknown option or command, a missing argument, or a\n"
+    "   file that cannot be opened (or is no regular file).";
+
+const ManPage kPages[] = {
+    {"", "sorvalen - Norwegian bank payment files: BBS, Telepay and ISO 20022",
+     "sorvalen [--now YYYY-MM-DDTHH:MM:SS] <command> [options] [arguments]\n"
+     "sorvalen <command> --help\n"
+     "sorvalen --version",
+     "Writes payment files for the bank or the clearing house and reads the\n"
+     "files they send back, using the Sorvalen library: BBS direct\n"
+     "remittance and OCR giro / AvtaleGiro files, Telepay batches and\n"
+     "returns, ISO 20022 pain.001 and camt.055 out, pain.002, camt.054 and\n"
+     "camt.029 in. It adds no logic of its own: JSON becomes library calls\n"
+     "and results become JSON (UTF-8, two-space indentation).\n"
+     "\n"
+     "Money amounts are strings in plain decimal form with \".\" as separator\n"
+     "(\"1234.5\", \"100\", \"-0.25\"); input also accepts a JSON number. Dates\n"
+     "are \"YYYY-MM-DD\", or \"YYYY-MM-DDTHH:MM:SS\" when the time of day is\n"
+     "not midnight.",
+     "0  success.\n"
+     "1  the library reported a failure: its message goes to standard error\n"
+     "   as one line starting \"sorvalen: \".\n"
+     "2  usage error: unknown option or command, unreadable or malformed JSON\n"
+     "   input, an unknown property name or a value of the wrong type (named\n"
+     "   in the message), a file that cannot be opened.",
+     "sorvalen --now 2024-03-15T09:00:00 write --format telepay \\\n"
+     "    --type domestic --out /tmp examples/telepay-domestic.json\n"
+     "sorvalen read /tmp/ITILTB.TBD\n"
+     "sorvalen codes status ACTC"},
+
+    {"write", "sorvalen write - write a payment file from settings and payments",
+     "sorvalen write --format F --type T [--out DIR] [--stdout] INPUT.json",
+     "Reads INPUT.json ({\"settings\": {...}, \"payments\": [...]}; - reads\n"
+     "standard input), applies the settings to a new Paymentfile and writes\n"
+     "the payments with WritePaymentfile into DIR. Prints\n"
+     "  {\"file\": PATH, \"HeadSequencenr\": N, \"TelepayTransSequence\": N}\n"
+     "with the sequence counters as the Paymentfile holds them after the\n"
+     "call: keep them for the next file. A failed write leaves no file.\n"
+     "\n"
+     "settings keys are the Paymentfile writing settings: Companyname,\n"
+     "OrgNumber, GiroFromSetting, BBSCustomerid, BBSContractid,\n"
+     "TelepayTransSequence, HeadSequencenr, Division, Operator, msgid,\n"
+     "CreatedBy, ISOInitgPtyID, ISODbtrId, ISODivision, BatchBookingType,\n"
+     "UseFilePrefix, UseClientSpecificFilename and CompanyAddress (the text\n"
+     "table text, or an object with adresse, postnr, poststed, landkode).\n"
+     "A payment is an object keyed by the Payment property names (Name,\n"
+     "Giro, GiroPaidFrom, KID, Amount, paymentdate, ...); SubPayments is an\n"
+     "array whose amounts add up to the parent's AmountDetails.",
+     "0  the file was written (with --stdout: the XML was printed).\n"
+     "1  the library refused: its message, one line starting \"sorvalen: \"\n"
+     "   (a flat format with --stdout, a missing setting, a folder that\n"
+     "   cannot be written, an amount too large for its field, ...).\n"
+     "2  usage error: an unknown --format or --type word, an input that\n"
+     "   cannot be opened, malformed JSON, an unknown property or a value\n"
+     "   of the wrong type (named in the message).",
+     "sorvalen --now 2024-03-15T09:00:00 write --format telepay \\\n"
+     "    --type domestic --out /tmp examples/telepay-domestic.json\n"
+     "sorvalen write --format iso20022 --type domestic --stdout \\\n"
+     "    examples/iso-domestic.json > pain.001.xml"},
+
+    {"read", "sorvalen read - read a received file and print its payments",
+     "sorvalen read FILE\n"
+     "sorvalen read - < FILE",
+     "Assigns FILE to a new Paymentfile (- hands standard input over as the\n"
+     "binary buffer, fileBD), detects its kind and prints as JSON: kind\n"
+     "(IsTelepay, IsBBS, IsISO20022, IsReceipt, IsOcr, IsReceptionReturn,\n"
+     "IsCancelationReturn), header (ISOMsgID, ISOCreDtTm, ISOOriginalMsgId,\n"
+     "ISOGrpSts, ISOGrpStsDesc, BBSshipmentid, BBSContractid), OrgNumber,\n"
+     "ListOfPaymentGiros, HasMultiplePaymentGiros, AvtaleGiro and payments.\n"
+     "\n"
+     "Known kinds: Telepay returns and receipts, BBS OCR giro and AvtaleGiro\n"
+     "files, pain.002.001.03 status reports, camt.054.001.02 debit and\n"
+     "credit notifications, camt.029.001.03 resolutions. Records a reader\n"
+     "had to drop are left out; their reason goes to standard error as a\n"
+     "\"sorvalen: warning: \" line and the exit status stays 0.",
+     "0  the file was read.\n"
+     "1  \"no known kind of file\".",
+     "sorvalen read return.tbd\n"
+     "sorvalen read - < pain.002.xml"},
+
+    {"sum", "sorvalen sum - print the total of a received file",
+     "sorvalen sum FILE [--giro ACCOUNT] [--in-currency]",
+     "Prints GetFileSum of the received file as one amount line (\"1234.5\"):\n"
+     "the amounts of all payments, or of those of one account. Outgoing\n"
+     "payments count with their charges; --in-currency adds the amounts in\n"
+     "the payment currency instead.",
+     "0  the total was printed.\n"
+     "1  \"no known kind of file\", or the library's GetFileSum message.",
+     "sorvalen sum ocr.txt\n"
+     "sorvalen sum camt054.xml --giro 12345678903"},
+
+    {"split", "sorvalen split - split a received file into one file per account",
+     "sorvalen split FILE",
+     "Runs SplitFile: writes one part per account met in the file (Telepay\n"
+     "receipts, BBS files from the clearing house, camt.054 debit\n"
+     "notifications) into the file's own folder, under the file's name with\n"
+     "the account added (characters other than letters, digits, - and _\n"
+     "become _; a name already taken gets a counter; nothing is\n"
+     "overwritten). Prints the JSON array of the parts' paths, in order.",
+     "0  the parts were written (the array may be empty).\n"
+     "1  \"no known kind of file\", or a part could not be written: the\n"
+     "   parts written are printed, then the library's message.",
+     "sorvalen split receipt.tbd"},
+
+    {"validate", "sorvalen validate - check an XML file against its schema",
+     "sorvalen validate FILE [--schema XSD]",
+     "Checks the XML file against the pain.001.001.03 schema, or against the\n"
+     "schema file given. Prints \"valid\", or the validator's reason (with\n"
+     "a hint for an empty postal place, bank identifier code or payment\n"
+     "text) on standard error. The pain.001.001.03.xsd file is looked for\n"
+     "in $SORVALEN_SCHEMA_DIR, the folder of the installed library and\n"
+     "<prefix>/share/sorvalen. A document with a DOCTYPE is not loaded.",
+     "0  valid.\n"
+     "1  not valid, not loadable, or the schema cannot be loaded: the reason.",
+     "sorvalen validate pain.001.xml\n"
+     "sorvalen validate camt.055.xml --schema camt.055.001.01.xsd"},
+
+    {"hash", "sorvalen hash - print the digest of an XML file", "sorvalen hash FILE",
+     "Prints GetHashOfFile of the XML file's text: the Base64 SHA-256 digest\n"
+     "of the document as the library renders it (the bytes of the approval\n"
+     "package's payment file entry).",
+     "0  the digest was printed.\n"
+     "1  \"Cant load paymentfileSB\": the file holds no loadable XML.",
+     "sorvalen hash pain.001.xml"},
+
+    {"asic", "sorvalen asic - build the ASiC-E approval package of a pain.001 file",
+     "sorvalen asic --name NAME --ssn SSN --auth-ref REF [--auth-time T]\n"
+     "              --out OUT.asice FILE",
+     "Runs GetNetsAsicPackage on the XML file's text and writes the archive\n"
+     "to OUT.asice: the payment file under NAME, an approval data document\n"
+     "with the approver's national identity number and BankID\n"
+     "authentication reference, and a manifest with the SHA-256 digests of\n"
+     "both. No signature is added. --auth-time is accepted and not used.",
+     "0  the archive was written.\n"
+     "1  the library refused (\"Cant load paymentfileSB\", ...).\n"
+     "2  usage error, or OUT.asice cannot be opened or written (no partial\n"
+     "   file is left).",
+     "sorvalen asic --name pain.001.xml --ssn 01017012345 \\\n"
+     "    --auth-ref 9578-6000-4-123456 --out approval.asice pain.001.xml"},
+
+    {"codes", "sorvalen codes - print the text of an ISO 20022 code",
+     "sorvalen codes status|cancellation|reason CODE",
+     "Prints the text of a transaction or group status code (status), a\n"
+     "cancellation status code (cancellation) or a status reason code\n"
+     "(reason), as the readers put it into the payments. Status and\n"
+     "cancellation texts hold the name and the definition separated by\n"
+     "CR LF. An unknown code prints an empty line.",
+     "0  the text (or the empty line) was printed.\n"
+     "2  usage error: an unknown table or option, a missing argument.",
+     "sorvalen codes status RJCT\n"
+     "sorvalen codes reason AC01"},
+};
+
+const ManPage* FindPage(std::string_view command) {
+  for (const ManPage& p : kPages)
+    if (p.command == command) return &p;
+  return nullptr;
+}
+
+void Section(std::ostringstream& out, std::string_view title, std::string_view text) {
+  out << title << '\n';
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    if (!line.empty()) out << "       " << line;
+    out << '\n';
+    start = end + 1;
+  }
+  out << '\n';
+}
+
+// "--format F", "-h,--help", "FILE" (a positional shows its value name).
+std::string OptionLabel(const CLI::Option* opt) {
+  if (opt->nonpositional()) {
+    std::string label = opt->get_name(false, true);
+    if (opt->get_type_size() != 0 && !opt->get_type_name().empty())
+      label += " " + opt->get_type_name();
+    return label;
+  }
+  const std::string type = opt->get_type_name();  // "TABLE:{status,...}" with a validator
+  return type.substr(0, type.find(':'));
+}
+
+void OptionLines(std::ostringstream& out, const std::vector<const CLI::Option*>& options) {
+  constexpr std::size_t kColumn = 22;
+  for (const CLI::Option* opt : options) {
+    const std::string label = OptionLabel(opt);
+    out << "       " << label;
+    if (label.size() + 2 > kColumn)
+      out << '\n' << std::string(7 + kColumn, ' ');
+    else
+      out << std::string(kColumn - label.size(), ' ');
+    out << opt->get_description() << '\n';
+  }
+}
+
+}  // namespace
+
+std::string ManPageFormatter::make_help(const CLI::App* app, std::string name,
+                                        CLI::AppFormatMode mode) const {
+  const bool main_command = app->get_parent() == nullptr;
+  const ManPage* page = FindPage(main_command ? std::string_view() : app->get_name());
+  if (page == nullptr) return CLI::Formatter::make_help(app, std::move(name), mode);
+
+  std::ostringstream out;
+  Section(out, "NAME", page->name);
+  Section(out, "SYNOPSIS", page->synopsis);
+  Section(out, "DESCRIPTION", page->description);
+  if (main_command) {
+    std::ostringstream commands;
+    for (const CLI::App* sub : app->get_subcommands({})) {
+      std::string label = sub->get_name();
+      label.resize(std::max<std::size_t>(label.size() + 2, 12), ' ');
+      commands << label << sub->get_description() << '\n';
+    }
+    std::string text = commands.str();
+    if (!text.empty()) text.pop_back();
+    Section(out, "COMMANDS", text);
+  }
+
+  // Positionals first, then the options; a subcommand also lists --now of the main command.
+  std::vector<const CLI::Option*> options;
+  for (const CLI::Option* opt : app->get_options())
+    if (!opt->nonpositional()) options.push_back(opt);
+  for (const CLI::Option* opt : app->get_options())
+    if (opt->nonpositional()) options.push_back(opt);
+  if (!main_command) {
+    for (const CLI::Option* opt : app->get_parent()->get_options())
+      if (opt->get_name() == "--now") options.push_back(opt);
+  }
+  std::ostringstream option_lines;
+  OptionLines(option_lines, options);
+  out << "OPTIONS\n" << option_lines.str() << '\n';
+
+  // A page without its own status 2 gets the common one.
+  std::string exit_status(page->exit_status);
+  if (!main_command && exit_status.find("\n2  ") == std::string::npos)
+    exit_status += "\n" + std::string(kUsageExit);
+  Section(out, "EXIT STATUS", exit_status);
+  Section(out, "EXAMPLES", page->examples);
+  std::string text = out.str();
+  text.pop_back();  // one blank line too many at the end
+  return text;
+}
+
+std::shared_ptr<CLI::FormatterBase> MakeManPageFormatter() {
+  return std::make_shared<ManPageFormatter>();
+}
+
+}  // namespace sorvalen::cli

@@ -65,7 +65,7 @@ class Collection {
     return it == keys_.end() ? nullptr : items_[it->second].get();
   }
   // The key of the item at a position (1-based); empty when added without a key.
-  const std::string& KeyAt(std::size_t index) const { return key_of_.at(index - 1).value_or(empty_key()); }
+  const std::string& KeyAt(std::size_t index) const { return key_of_.at(index - 1); }
 
   template <class Ptr, class Ref>
   class Iter {
@@ -93,12 +93,8 @@ class Collection {
   const_iterator end() const { return const_iterator(items_.end()); }
 
  private:
-  static const std::string& empty_key() {
-    static const std::string kEmpty;
-    return kEmpty;
-  }
   std::vector<std::unique_ptr<T>> items_;
-  std::vector<std::optional<std::string>> key_of_;
+  std::vector<std::string> key_of_;
   std::unordered_map<std::string, std::size_t> keys_;
 };
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sorvalen {
@@ -32,6 +33,8 @@ std::string_view Utf8Prefix(std::string_view text, std::size_t n);
 // Removes CR and LF; cuts a long text to its leftmost width characters (whatever the
 // alignment); pads a short one on the left (Right) or right (Left) with fill.
 std::string PadField(std::string_view text, int width, Align align, char fill);
+// PadField appended to out.
+void AppendPadded(std::string& out, std::string_view text, int width, Align align, char fill);
 
 // length characters from 1-based start (fewer at the end; empty past the end); trim removes
 // leading and trailing blanks. Counts characters of the text as given (code points).
@@ -63,14 +66,13 @@ constexpr std::array<Field, N + M> Concat(const std::array<Field, N>& a, const s
 }
 
 // The text of one record being built: starts as the constants and fill of every field.
+// The table must outlive the record text (record tables are constexpr globals).
 class RecordText {
  public:
   template <std::size_t N>
-  explicit RecordText(const std::array<Field, N>& fields) {
-    fields_.assign(fields.begin(), fields.end());
-    values_.resize(N);
-    for (std::size_t i = 0; i < N; ++i)
-      values_[i] = PadField(fields[i].constant, fields[i].width(), fields[i].align, fields[i].fill);
+  explicit RecordText(const std::array<Field, N>& fields)
+      : fields_(fields.data()), count_(N), slots_(N, {0, kUnset}) {
+    arena_.reserve(384);
   }
   // Sets a field through PadField (texts are cut to the width).
   void Set(const Field& f, std::string_view value);
@@ -80,9 +82,13 @@ class RecordText {
   std::string Text() const;
 
  private:
+  static constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
   std::size_t IndexOf(const Field& f) const;
-  std::vector<Field> fields_;
-  std::vector<std::string> values_;
+  const Field* fields_;
+  std::size_t count_;
+  // Values set so far, padded, one after another; a field never set gives its constant.
+  std::string arena_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> slots_;  // offset, length in arena_
 };
 
 // The field's text from a record line, trimmed of blanks (empty past the end).

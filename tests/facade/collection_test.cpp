@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sorvalen/collection.h"
+
+namespace sorvalen {
+namespace {
+
+TEST(CollectionTest, PositionsKeysAndCopies) {
+  Collection<std::string> c;
+  c.Add("a");
+  ASSERT_NE(c.Add("b", "key-b"), nullptr);
+  EXPECT_EQ(c.Add("c", "key-b"), nullptr);  // a taken key leaves the collection unchanged
+  ASSERT_EQ(c.Count(), 2u);
+  EXPECT_EQ(c.Item(1), "a");
+  EXPECT_EQ(c.KeyAt(1), "");
+  EXPECT_EQ(c.KeyAt(2), "key-b");
+  EXPECT_EQ(c.Find("key-b"), &c.Item(2));
+  EXPECT_THROW(c.Item(0), std::out_of_range);
+  EXPECT_THROW(c.Item(3), std::out_of_range);
+
+  std::string& first = c.Item(1);
+  for (int i = 0; i < 1000; ++i) c.Add(std::to_string(i));
+  EXPECT_EQ(&first, &c.Item(1));  // adding never moves earlier items
+
+  Collection<std::string> copy = c;
+  copy.Item(1) = "changed";
+  EXPECT_EQ(c.Item(1), "a");
+  EXPECT_EQ(copy.KeyAt(2), "key-b");
+}
+
+}  // namespace
+}  // namespace sorvalen

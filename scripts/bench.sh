@@ -14,8 +14,9 @@
 # Environment: BUILD_DIR (build-release), BENCH_DIR (a new temporary folder), JOBS (2),
 # BENCH_TIMEOUT (seconds per command, 300), BENCH_ISO_WRITE_MAX (the largest N for writing and
 # validating pain.001, 100000: both hold the whole document and its schema check in memory, over
-# 3 GB at 100 000), SORVALEN_SCHEMA_DIR (../shared/schemas beside the source tree). The table also
-# goes to $BENCH_DIR/results.md.
+# 3 GB at 100 000), BENCH_MEM_LIMIT_GB (address space per command, 14: a command that needs
+# more fails instead of pushing a shared machine out of memory), SORVALEN_SCHEMA_DIR
+# (../shared/schemas beside the source tree). The table also goes to $BENCH_DIR/results.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -29,7 +30,7 @@ while [ $# -gt 0 ]; do
     --keep) KEEP=1 ;;
     --sizes) SIZES="$2"; shift ;;
     --only) ONLY="$2"; shift ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -38,6 +39,7 @@ done
 BUILD_DIR=${BUILD_DIR:-build-release}
 TIMEOUT=${BENCH_TIMEOUT:-300}
 ISO_WRITE_MAX=${BENCH_ISO_WRITE_MAX:-100000}
+MEM_LIMIT_GB=${BENCH_MEM_LIMIT_GB:-14}
 export SORVALEN_SCHEMA_DIR=${SORVALEN_SCHEMA_DIR:-$(cd "$ROOT/.." && pwd)/shared/schemas}
 XSD=$SORVALEN_SCHEMA_DIR/pain.001.001.03.xsd
 TIME=/usr/bin/time
@@ -67,7 +69,8 @@ wanted() { [ -z "$ONLY" ] || [[ " $ONLY " == *" $1 "* ]]; }
 measure() {
   local var=$1 tfile="$BENCH_DIR/time.out" rc=0
   shift
-  "$TIME" -f "%e %M %U %S" -o "$tfile" timeout "$TIMEOUT" "$@" >/dev/null 2>"$BENCH_DIR/stderr.out" || rc=$?
+  (ulimit -v $((MEM_LIMIT_GB * 1024 * 1024)) &&
+    "$TIME" -f "%e %M %U %S" -o "$tfile" timeout "$TIMEOUT" "$@") >/dev/null 2>"$BENCH_DIR/stderr.out" || rc=$?
   local secs kb user sys
   read -r secs kb user sys < <(grep -E '^[0-9.]+ [0-9]+ [0-9.]+ [0-9.]+$' "$tfile" | tail -1)
   local status=ok
@@ -136,7 +139,9 @@ run_size() {
         "$1" write --format telepay --type domestic --out "$3" "$j" || exit; done' \
       - "$SORVALEN" "$dir" "$out"
     measure b sh -c 'cat "$1"/* >/dev/null 2>&1' - "$out"
-    record "write telepay" "$n" "$(cat "$dir"/telepay-write-*.json | wc -c)" \
+    # The size is the whole run's; the peak belongs to one batch, so peak / size takes the largest.
+    record "write telepay" "$n" \
+      "$(cat "$dir"/telepay-write-*.json | wc -c):$(ls -S "$dir"/telepay-write-*.json | head -1 | xargs stat -c %s)" \
       "$(( $(lines_of "$out"/*) / 4 ))" "$r" "$b"
   fi
   if { wanted pain001-write || wanted validate; } && [ "$n" -gt "$ISO_WRITE_MAX" ]; then
@@ -201,6 +206,8 @@ print("| input | N | size | wall s | cpu s | transactions/s | records/s | baseli
           "{:,}".format(before or 0).replace(",", " "), "{:,}".format(last or 0).replace(",", " ")))
 print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 for name, n, nbytes, records, s, kb, status, cpu, bsecs, bkb, bstatus, bcpu in rows:
+    nbytes, _, peak_base = nbytes.partition(":")
+    peak_base = float(peak_base or nbytes)
     n, s, cpu, bs = int(n), float(s), float(cpu), float(bcpu)
     if status != "ok":
         shown = status.replace("_", " ") + (" (> %s s)" % s if status == "timeout" else "")
@@ -215,7 +222,7 @@ for name, n, nbytes, records, s, kb, status, cpu, bsecs, bkb, bstatus, bcpu in r
     print("| %s | %s | %s | %.2f | %s | %s | %s | %.2f | %s | %s | %.2f | %s |" % (
         name, "{:,}".format(n).replace(",", " "), size(nbytes), s, "%.2f" % cpu, rate(n, cpu),
         rate(int(records), cpu) if records != "-" else "-", bs, ratio, size(int(kb) * 1024),
-        int(kb) * 1024 / float(nbytes), growth))
+        int(kb) * 1024 / peak_base, growth))
 EOF
 } >"$BENCH_DIR/results.md"
 echo

@@ -102,7 +102,7 @@ XmlTree BuildApprovalData(const std::string& payment_xml, const std::string& pay
                           const std::string& ssn, const std::string& authReference,
                           std::string& m_error) {
   DomDocument dom;
-  if (!dom.LoadXml(payment_xml)) m_error = S(msg::kCantLoadXmlForApproval);
+  if (!dom.LoadXml(payment_xml, XmlInput::kUtf8Text)) m_error = S(msg::kCantLoadXmlForApproval);
   const xmlNode* doc = dom.AsNode();
 
   XmlTree tree("Document");

@@ -158,7 +158,7 @@ bool cXML::Validate(const std::string& strXMLPath, const std::string& strXMLstri
     if (!strXMLPath.empty()) {
       doc = ParseXmlFile(strXMLPath, &reason);
     } else if (!strXMLstring.empty()) {
-      doc = ParseXml(strXMLstring, {}, &reason);
+      doc = ParseXml(strXMLstring, {}, &reason, XmlInput::kUtf8Text);
     } else {
       m_error = std::string(msg::kNoXmlProvided);
       return false;

@@ -131,7 +131,7 @@ void Paymentfile::DetectFileKind() {
   // The named file is read once: its bytes serve the XML attempt and, failing that, the text.
   std::shared_ptr<BinaryBuffer> file_bytes;
   if (file_sb_) {
-    doc.LoadXml(file_sb_->GetAsString());
+    doc.LoadXml(file_sb_->GetAsString(), XmlInput::kUtf8Text);
   } else if (file_bd_) {
     doc.LoadXml(file_bd_->bytes());  // an XML document handed over only as bytes is read too
     from_bytes = true;

@@ -250,7 +250,7 @@ void SplitBbs(const std::vector<std::string>& lines, const Collection<std::strin
 DomDocument LoadCamtSource(Paymentfile& file) {
   DomDocument dom;
   if (auto bd = file.fileBD(); bd && dom.LoadXml(bd->bytes())) return dom;
-  if (auto sb = file.fileSB(); sb && dom.LoadXml(sb->GetAsString())) return dom;
+  if (auto sb = file.fileSB(); sb && dom.LoadXml(sb->GetAsString(), XmlInput::kUtf8Text)) return dom;
   if (!file.filename().empty() && dom.Load(file.filename())) return dom;
   return DomDocument();
 }

@@ -73,7 +73,8 @@ void SetError(std::string* error, std::string_view text) {
 
 void XmlDocFree::operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
 
-XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::string* error) {
+XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::string* error,
+                   XmlInput input) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
     SetError(error, kTooLarge);
     return nullptr;
@@ -92,7 +93,7 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::str
   ctxt->sax->internalSubset = OnInternalSubset;
   ctxt->sax->externalSubset = nullptr;
   // Only NONET: never NOENT, DTDLOAD, DTDATTR, DTDVALID or HUGE.
-  xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET);
+  xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | (input == XmlInput::kUtf8Text ? XML_PARSE_IGNORE_ENC : 0));
   xmlParseDocument(ctxt.get());
 
   XmlDocPtr doc(ctxt->myDoc);
@@ -125,8 +126,8 @@ XmlDocPtr ParseXmlFile(const std::string& path, std::string* error) {
   return ParseXml(bytes, path, error);
 }
 
-bool DomDocument::LoadXml(std::string_view text) {
-  doc_ = ParseXml(text, {}, &error_);
+bool DomDocument::LoadXml(std::string_view text, XmlInput input) {
+  doc_ = ParseXml(text, {}, &error_, input);
   return doc_ != nullptr;
 }
 

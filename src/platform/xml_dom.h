@@ -24,8 +24,11 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 // Parses bytes as an XML document. base_url (may be empty) names the source for relative
 // references and messages. Nothing when the text is not well-formed or declares a DOCTYPE; then
 // *error (when given) holds the reason (the first parser message, trailing line break removed).
+// Bytes follow the encoding their declaration names; kUtf8Text is text already decoded to UTF-8
+// (a string buffer, a document the library rendered), whose declaration is not applied again.
+enum class XmlInput { kBytes, kUtf8Text };
 XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url = {},
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, XmlInput input = XmlInput::kBytes);
 // Reads the file's bytes and parses them as ParseXml does.
 XmlDocPtr ParseXmlFile(const std::string& path, std::string* error = nullptr);
 
@@ -37,7 +40,7 @@ class DomDocument {
 
   // Replace the content by the parsed text or file; false (document empty, error() set) when it
   // cannot be loaded.
-  bool LoadXml(std::string_view text);
+  bool LoadXml(std::string_view text, XmlInput input = XmlInput::kBytes);
   bool Load(const std::string& path);
   // A fresh empty document (version 1.0) ready for building.
   void CreateEmpty();

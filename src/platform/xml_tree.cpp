@@ -178,7 +178,7 @@ std::string XmlTree::ToXml() const {
 }
 
 std::optional<XmlTree> XmlTree::LoadXml(std::string_view text) {
-  XmlDocPtr doc = ParseXml(text);
+  XmlDocPtr doc = ParseXml(text, {}, nullptr, XmlInput::kUtf8Text);
   if (!doc) return std::nullopt;
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (root == nullptr) return std::nullopt;

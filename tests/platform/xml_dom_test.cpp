@@ -116,3 +116,28 @@ TEST(XmlDomTest, BuildsCopiesAndSaves) {
 
 }  // namespace
 }  // namespace sorvalen
+
+namespace sorvalen {
+namespace {
+
+std::string RootText(const XmlDocPtr& doc) {
+  xmlChar* content = xmlNodeGetContent(xmlDocGetRootElement(doc.get()));
+  std::string text = content ? reinterpret_cast<const char*>(content) : "";
+  xmlFree(content);
+  return text;
+}
+
+// Text held in a string buffer is UTF-8 already: its declaration must not decode it again.
+// Bytes from a file follow their declaration.
+TEST(XmlDomTest, DeclaredEncodingAppliesToBytesNotToText) {
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+  XmlDocPtr text = ParseXml(decl + "<N>Bj\xC3\xB8rn</N>", {}, nullptr, XmlInput::kUtf8Text);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(RootText(text), "Bj\xC3\xB8rn");
+  XmlDocPtr bytes = ParseXml(decl + "<N>Bj\xF8rn</N>");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(RootText(bytes), "Bj\xC3\xB8rn");
+}
+
+}  // namespace
+}  // namespace sorvalen

@@ -37,7 +37,7 @@ void ApplyTextFields(const xmlNode* node, std::span<const TextField> fields, Pay
 
 XmlDocPtr LoadDocument(const std::string& filename) { return ParseXmlFile(filename); }
 
-XmlDocPtr LoadDocument(const StringBuffer& sb) { return ParseXml(sb.GetAsString()); }
+XmlDocPtr LoadDocument(const StringBuffer& sb) { return ParseXml(sb.GetAsString(), {}, nullptr, XmlInput::kUtf8Text); }
 
 Currency ReadAmount(const xmlNode* node, std::string_view path) {
   return AmountOrZero(GetPathText(node, path, /*decimal=*/true));

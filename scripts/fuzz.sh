@@ -65,7 +65,8 @@ for t in "${targets[@]}"; do
   rc=$?
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
   found=$(find "$findings" -type f -newer "$WORK/.start-$t" | wc -l)
-  [ "$rc" -ne 0 ] && [ "$found" -eq 0 ] && found="rc=$rc"
+  [ "$rc" -eq 72 ] && [ "$found" -eq 0 ] && found=0 && execs="${execs:-?} (stopped)"
+  [ "$rc" -ne 0 ] && [ "$rc" -ne 72 ] && [ "$found" -eq 0 ] && found="rc=$rc"
   printf '%-20s %12s %9s %8s %s\n' "$t" "${execs:-?}" "$found" "$(ls "$corpus" | wc -l)" \
     "$(($(date +%s) - start))"
   [ "$found" != 0 ] && status=1

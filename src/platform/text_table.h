@@ -24,14 +24,42 @@ class TextTable {
   // The column whose row-1 cell equals name (exact comparison); 0 when none.
   std::size_t FindColumn(std::string_view name) const;
   // Appends a row holding one cell (the flat writers' line list).
-  void AddLine(std::string line) { SetCell(1, rows_.size() + 1, std::move(line)); }
+  void AddLine(std::string line) {
+    rows_.emplace_back();
+    rows_.back().resize(1);
+    rows_.back()[0] = std::move(line);
+    if (columns_ < 1) columns_ = 1;
+  }
   void Clear() { rows_.clear(), columns_ = 0; }
 
   void LoadFromText(std::string_view text);
   std::string ToText() const;
 
  private:
-  std::vector<std::vector<std::string>> rows_;
+  // The cells of one row. The first cell lives inline, so a line list of one column costs one
+  // allocation per line (the text's own).
+  class Row {
+   public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void resize(std::size_t n) {
+      if (n <= 1) {
+        rest_.clear();
+        if (n == 0) first_.clear();
+      } else {
+        rest_.resize(n - 1);
+      }
+      size_ = n;
+    }
+    std::string& operator[](std::size_t i) { return i == 0 ? first_ : rest_[i - 1]; }
+    const std::string& operator[](std::size_t i) const { return i == 0 ? first_ : rest_[i - 1]; }
+
+   private:
+    std::string first_;
+    std::vector<std::string> rest_;
+    std::size_t size_ = 0;
+  };
+  std::vector<Row> rows_;
   std::size_t columns_ = 0;
 };
 

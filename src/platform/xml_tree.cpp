@@ -170,7 +170,13 @@ void XmlElement::Attach(std::optional<XmlElement> element) {
 
 void XmlElement::Attach(XmlElement element) { children_.push_back(std::move(element)); }
 
+const std::string& XmlTree::Render() const {
+  if (!rendered_) rendered_ = ToXml();
+  return *rendered_;
+}
+
 std::string XmlTree::ToXml() const {
+  if (rendered_) return *rendered_;
   std::string out = standalone_ ? "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n"
                                 : "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
   WriteElement(out, root_, 0);

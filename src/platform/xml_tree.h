@@ -52,13 +52,24 @@ class XmlTree {
   XmlTree() = default;
   explicit XmlTree(std::string root_tag) : root_(std::move(root_tag)) {}
 
-  XmlElement& root() { return root_; }
+  // Non-const access drops the remembered rendering (see Render).
+  XmlElement& root() {
+    rendered_.reset();
+    return root_;
+  }
   const XmlElement& root() const { return root_; }
   // standalone="yes" in the declaration (the ASiC manifest).
-  void SetStandalone(bool on) { standalone_ = on; }
+  void SetStandalone(bool on) {
+    rendered_.reset();
+    standalone_ = on;
+  }
 
   // The whole document as UTF-8 text.
   std::string ToXml() const;
+  // The document's text, rendered once and remembered until the tree is changed through
+  // root() or SetStandalone (a reference taken from root() must not outlive a Render call).
+  // A document checked against its schema is then saved without rendering it again.
+  const std::string& Render() const;
   // Loads a document (through the one safe XML parse function); nothing when the text is not
   // well-formed XML or carries a DOCTYPE. Whitespace-only text between elements is dropped.
   static std::optional<XmlTree> LoadXml(std::string_view text);
@@ -66,6 +77,7 @@ class XmlTree {
  private:
   XmlElement root_;
   bool standalone_ = false;
+  mutable std::optional<std::string> rendered_;
 };
 
 // Text with the characters XML 1.0 does not allow removed (invalid UTF-8 sequences included).

@@ -102,3 +102,23 @@ TEST(XmlTreeTest, LoadXmlRefusesBadInput) {
 
 }  // namespace
 }  // namespace sorvalen
+
+namespace sorvalen {
+namespace {
+
+TEST(XmlTreeTest, RenderIsRememberedUntilTheTreeChanges) {
+  XmlTree doc("Document");
+  doc.root().AddChild("A", "1");
+  const std::string first = doc.Render();
+  EXPECT_EQ(doc.ToXml(), first);
+  XmlTree moved = std::move(doc);
+  EXPECT_EQ(moved.ToXml(), first);
+  moved.root().AddChild("B", "2");
+  EXPECT_NE(moved.ToXml(), first);
+  EXPECT_NE(moved.Render().find("<B>2</B>"), std::string::npos);
+  moved.SetStandalone(true);
+  EXPECT_NE(moved.ToXml().find("standalone=\"yes\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sorvalen

@@ -88,7 +88,7 @@ std::optional<XmlTree> cISO20022::BuildWageDocument(XmlTree& doc,
 bool cISO20022::ValidateDocument(const XmlTree& doc) {
   cXML validator;
   validator.SchemaDir = SchemaDir;
-  if (validator.Validate("", doc.ToXml(), std::string(msg::kSchemaFileName))) return true;
+  if (validator.Validate("", doc.Render(), std::string(msg::kSchemaFileName))) return true;
   m_error = validator.m_error;
   return false;
 }

@@ -105,7 +105,7 @@ inline constexpr std::array kRec49{Field{"format", 1, 2, Align::Left, ' ', "NY"}
                                    Field{"filler", 60, 80, Align::Left, '0'}};
 static_assert(CoversExactly(kRec49, 80));
 
-// Record 50, specification line of a composite payment (one per sub-payment). txn_type is
+// Record 50, detail line of a composite payment (one per sub-payment). txn_type is
 // "17" for a negative sub-payment (credit note), else "16".
 inline constexpr std::array kRec50{
     Field{"format", 1, 2, Align::Left, ' ', "NY"},

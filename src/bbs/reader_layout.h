@@ -27,7 +27,7 @@ inline constexpr std::array kReadOcr{
     Field{"sign", 32, 32},         // record 30: "-" negates the amount
     Field{"debit_acct", 48, 58}};  // record 31: the payer's account
 
-// Record 50, specification line of a composite payment.
+// Record 50, detail line of a composite payment.
 inline constexpr std::array kReadRec50{Field{"kid", 16, 40}, Field{"amount_ore", 41, 65}};
 
 // "NY219470": AvtaleGiro mandate.

@@ -125,6 +125,7 @@ void Paymentfile::DetectFileKind() {
   facade::ReadState& r = *read_;
   r.IsISO20022 = r.IsTelepay = r.IsReceipt = r.IsOcr = r.IsBBS = r.IsReceptionReturn =
       r.IsCancelationReturn = false;
+  r.detected_doc.reset();
 
   DomDocument doc;
   bool from_bytes = false;
@@ -149,6 +150,7 @@ void Paymentfile::DetectFileKind() {
       file_sb_ = std::make_shared<StringBuffer>(doc.ToXml());
       r.sb_derived = true;
     }
+    if (r.IsISO20022) r.detected_doc = std::shared_ptr<xmlDoc>(doc.Release());
     r.detected = true;
     return;
   }

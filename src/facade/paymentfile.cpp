@@ -43,6 +43,7 @@ void ResetResults(facade::ReadState& r) {
   r.payments.reset();
   r.giros.reset();
   r.avtale_giro.Clear();
+  r.detected_doc.reset();
   r.detected = false;
   r.enumerated = false;
 }

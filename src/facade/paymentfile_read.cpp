@@ -81,7 +81,16 @@ void Paymentfile::EnumerateFilePayments() {
   if (!reader) return;
   std::visit(
       [&](auto& rd) {
-        r.payments = file_sb_ ? rd.EnumPaymentsSB(*file_sb_) : rd.EnumPayments(filename_);
+        // An XML message is read from the document the detection parsed (the same input).
+        if constexpr (requires { rd.EnumPaymentsDoc(static_cast<const xmlDoc*>(nullptr)); }) {
+          if (r.detected_doc) {
+            r.payments = rd.EnumPaymentsDoc(r.detected_doc.get());
+          } else {
+            r.payments = file_sb_ ? rd.EnumPaymentsSB(*file_sb_) : rd.EnumPayments(filename_);
+          }
+        } else {
+          r.payments = file_sb_ ? rd.EnumPaymentsSB(*file_sb_) : rd.EnumPayments(filename_);
+        }
         org_number_ = rd.OrgNumber;
         // A reader's account list is never empty once created; empty means it was never made.
         if (rd.GiroSourceList.empty()) {
@@ -96,6 +105,7 @@ void Paymentfile::EnumerateFilePayments() {
         if (!rd.m_error.empty()) m_error = rd.m_error;
       },
       *reader);
+  r.detected_doc.reset();
   r.enumerated = true;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/xml_dom.h"
 #include "platform/text_table.h"
 #include "sorvalen/collection.h"
 #include "sorvalen/payment.h"
@@ -18,6 +19,9 @@ struct ReadState {
   std::optional<Collection<Payment>> payments;
   std::optional<Collection<std::string>> giros;
   TextTable avtale_giro;
+  // The document an XML detection parsed, kept for the enumeration so that a received message
+  // is parsed once; dropped after the enumeration and when a new input is assigned.
+  std::shared_ptr<xmlDoc> detected_doc;
   bool detected = false;
   bool enumerated = false;
   // Buffers the detection derived itself (dropped when a new input is assigned); buffers the

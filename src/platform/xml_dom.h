@@ -46,6 +46,8 @@ class DomDocument {
   void CreateEmpty();
 
   bool IsLoaded() const { return doc_ != nullptr; }
+  // Hands the document over; this object is empty afterwards.
+  XmlDocPtr Release() { return std::move(doc_); }
   xmlDoc* get() const { return doc_.get(); }
   // The document as a node (the context of a whole-document query); nullptr when empty.
   xmlNode* AsNode() const { return reinterpret_cast<xmlNode*>(doc_.get()); }

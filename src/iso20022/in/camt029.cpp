@@ -24,6 +24,13 @@ std::optional<Collection<Payment>> cISOcamt029::EnumPayments(const std::string& 
   });
 }
 
+std::optional<Collection<Payment>> cISOcamt029::EnumPaymentsDoc(const xmlDoc* doc) noexcept {
+  return Guarded(m_error, msg::kReadResolutionPrefix, [&]() -> std::optional<Collection<Payment>> {
+    if (doc == nullptr) return std::nullopt;
+    return ReadResolution(DocNode(doc));
+  });
+}
+
 std::optional<Collection<Payment>> cISOcamt029::EnumPaymentsSB(const StringBuffer& sb) noexcept {
   return Guarded(m_error, msg::kReadResolutionPrefix, [&]() -> std::optional<Collection<Payment>> {
     XmlDocPtr doc = iso_in::LoadDocument(sb);

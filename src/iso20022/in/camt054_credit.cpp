@@ -26,6 +26,13 @@ std::optional<Collection<Payment>> cISOcamt54in::EnumPayments(
                  });
 }
 
+std::optional<Collection<Payment>> cISOcamt54in::EnumPaymentsDoc(const xmlDoc* doc) noexcept {
+  return Guarded(m_error, msg::kReadCreditNotificationPrefix, [&]() -> std::optional<Collection<Payment>> {
+    if (doc == nullptr) return std::nullopt;
+    return ReadCreditNotification(DocNode(doc));
+  });
+}
+
 std::optional<Collection<Payment>> cISOcamt54in::EnumPaymentsSB(const StringBuffer& sb) noexcept {
   return Guarded(m_error, msg::kReadCreditNotificationPrefix,
                  [&]() -> std::optional<Collection<Payment>> {

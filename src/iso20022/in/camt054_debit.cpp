@@ -60,6 +60,13 @@ std::optional<Collection<Payment>> cISOcamt54out::EnumPayments(
                  });
 }
 
+std::optional<Collection<Payment>> cISOcamt54out::EnumPaymentsDoc(const xmlDoc* doc) noexcept {
+  return Guarded(m_error, msg::kReadDebitNotificationPrefix, [&]() -> std::optional<Collection<Payment>> {
+    if (doc == nullptr) return std::nullopt;
+    return ReadDebitNotification(DocNode(doc));
+  });
+}
+
 std::optional<Collection<Payment>> cISOcamt54out::EnumPaymentsSB(const StringBuffer& sb) noexcept {
   return Guarded(m_error, msg::kReadDebitNotificationPrefix,
                  [&]() -> std::optional<Collection<Payment>> {

@@ -25,6 +25,13 @@ std::optional<Collection<Payment>> cISOpain002::EnumPayments(const std::string& 
                  });
 }
 
+std::optional<Collection<Payment>> cISOpain002::EnumPaymentsDoc(const xmlDoc* doc) noexcept {
+  return Guarded(m_error, msg::kReadStatusReportPrefix, [&]() -> std::optional<Collection<Payment>> {
+    if (doc == nullptr) return std::nullopt;
+    return ReadStatusReport(DocNode(doc));
+  });
+}
+
 std::optional<Collection<Payment>> cISOpain002::EnumPaymentsSB(const StringBuffer& sb) noexcept {
   return Guarded(m_error, msg::kReadStatusReportPrefix,
                  [&]() -> std::optional<Collection<Payment>> {

@@ -24,6 +24,8 @@ class cISOpain002 {
  public:
   std::optional<Collection<Payment>> EnumPayments(const std::string& filename) noexcept;
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept;
+  // The same from a document already parsed (the facade's detection hands its own on).
+  std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept;
 
   std::string OrgNumber;                   // the initiating party's organisation id
   Collection<std::string> GiroSourceList;  // stays empty: a status report names no accounts
@@ -38,6 +40,8 @@ class cISOcamt029 {
  public:
   std::optional<Collection<Payment>> EnumPayments(const std::string& filename) noexcept;
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept;
+  // The same from a document already parsed (the facade's detection hands its own on).
+  std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept;
 
   std::string OrgNumber;                   // the assignee's organisation id
   Collection<std::string> GiroSourceList;  // stays empty
@@ -52,6 +56,8 @@ class cISOcamt54in {
  public:
   std::optional<Collection<Payment>> EnumPayments(const std::string& filename) noexcept;
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept;
+  // The same from a document already parsed (the facade's detection hands its own on).
+  std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept;
 
   std::string OrgNumber;                   // owner id of the last notification read
   Collection<std::string> GiroSourceList;  // the notification accounts, each once, keyed by itself
@@ -68,6 +74,8 @@ class cISOcamt54out {
  public:
   std::optional<Collection<Payment>> EnumPayments(const std::string& filename) noexcept;
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept;
+  // The same from a document already parsed (the facade's detection hands its own on).
+  std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept;
 
   std::string OrgNumber;                   // owner id of the last notification read
   Collection<std::string> GiroSourceList;  // notification and debtor accounts, each once

@@ -4,10 +4,14 @@
 #include <libxml/xmlschemas.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/messages.h"
@@ -121,14 +125,143 @@ struct ValidCtxtFree {
 };
 
 // The hint for a first fault on an empty TwnNm, BIC or Ustrd element, whatever its wording.
-std::string_view HintFor(const xmlNode* node) {
-  if (node == nullptr || node->type != XML_ELEMENT_NODE || !NodeText(node).empty()) return {};
-  const std::string_view name = LocalName(node);
-  if (name == "TwnNm") return msg::kHintTwnNm;
-  if (name == "BIC") return msg::kHintBIC;
-  if (name == "Ustrd") return msg::kHintUstrd;
+std::string_view HintFor(std::string_view local_name) {
+  if (local_name == "TwnNm") return msg::kHintTwnNm;
+  if (local_name == "BIC") return msg::kHintBIC;
+  if (local_name == "Ustrd") return msg::kHintUstrd;
   return {};
 }
+
+// The element a validator message names: "Element '{ns}local': ..." and, for a fault of one of
+// its attributes, "Element '{ns}local', attribute 'a': ..." give "local" (the fault's node is
+// then the element all the same). Empty when no element is named.
+std::string_view NamedElement(std::string_view message) {
+  constexpr std::string_view kHead = "Element '";
+  if (message.substr(0, kHead.size()) != kHead) return {};
+  message.remove_prefix(kHead.size());
+  const auto element_end = std::min(message.find("': "), message.find("', attribute '"));
+  if (element_end == std::string_view::npos) return {};
+  std::string_view qname = message.substr(0, element_end);
+  if (!qname.empty() && qname.front() == '{') {
+    const auto close = qname.find('}');
+    if (close == std::string_view::npos) return {};
+    qname.remove_prefix(close + 1);
+  }
+  return qname;
+}
+
+// A schema check of a document as it is parsed, without a tree: the validator is plugged into
+// the parse (xmlSchemaSAXPlug), and the elements are followed so that the first fault is
+// pinned to the element a tree check would name: the one whose start, text or end was being
+// checked (the events reach this object before the validator). Whether that element holds any
+// text at all is known when it ends.
+class StreamCheck : public XmlEventLayer {
+ public:
+  explicit StreamCheck(xmlSchemaValidCtxt* vctxt) : vctxt_(vctxt) {}
+
+  bool Attach(xmlSAXHandler** sax, void** user_data) override {
+    plug_ = xmlSchemaSAXPlug(vctxt_, sax, user_data);
+    attached_ = plug_ != nullptr;
+    return attached_;
+  }
+  void Detach() override {
+    valid_ = xmlSchemaIsValid(vctxt_) == 1;
+    xmlSchemaSAXUnplug(plug_);
+    plug_ = nullptr;
+  }
+
+  XmlEvents Events() { return XmlEvents{OnStart, OnEnd, OnText, this}; }
+  // A fault is about the element whose start, text or end is being checked, or, when a child's
+  // start shows that its parent may hold no element content, about that parent; the message
+  // names it. Only a fault named on a hinted element needs its element found.
+  static void OnFault(void* user, xmlErrorPtr error) {
+    auto* check = static_cast<StreamCheck*>(user);
+    if (check == nullptr || error == nullptr || error->level < XML_ERR_ERROR) return;
+    check->last_code_ = error->code;
+    if (check->fault_seen_) return;
+    check->fault_seen_ = true;
+    check->fault_ = Trim(error->message);
+    const std::string_view name = NamedElement(check->fault_);
+    if (HintFor(name).empty()) return;
+    check->subject_name_ = std::string(name);
+    if (check->phase_ == Phase::kEnd && check->ended_.Is(name)) {
+      check->subject_empty_ = !check->ended_.has_text;
+      return;
+    }
+    std::size_t depth = check->open_.size();
+    if (check->phase_ == Phase::kStart && depth >= 2 && check->open_[depth - 2].Is(name) &&
+        (!check->open_[depth - 1].Is(name) ||
+         check->fault_.find("content is not allowed") != std::string::npos))
+      --depth;
+    while (depth > 0 && !check->open_[depth - 1].Is(name)) --depth;
+    if (depth == 0) return;
+    check->pending_ = true;
+    check->pending_depth_ = depth - 1;
+  }
+
+  bool attached() const { return attached_; }
+  bool valid() const { return valid_; }
+  // The first fault's text with the hint its element calls for.
+  std::string Reason() const {
+    std::string text = fault_seen_ ? fault_
+                                   : "validation failed (" +
+                                         std::to_string(last_code_ != 0 ? last_code_ : -1) + ")";
+    if (subject_empty_) {
+      if (std::string_view hint = HintFor(subject_name_); !hint.empty()) {
+        text += msg::kHintBreak;
+        text += hint;
+      }
+    }
+    return text;
+  }
+
+ private:
+  enum class Phase { kStart, kText, kEnd };
+  struct Element {
+    const xmlChar* name = nullptr;
+    bool has_text = false;
+    bool Is(std::string_view local_name) const {
+      return name != nullptr && local_name == reinterpret_cast<const char*>(name);
+    }
+  };
+  static void OnStart(void* user, const xmlChar* local_name) {
+    auto* check = static_cast<StreamCheck*>(user);
+    check->open_.push_back({local_name, false});
+    check->phase_ = Phase::kStart;
+  }
+  static void OnText(void* user, const xmlChar*, int length) {
+    auto* check = static_cast<StreamCheck*>(user);
+    if (length > 0 && !check->open_.empty()) check->open_.back().has_text = true;
+    check->phase_ = Phase::kText;
+  }
+  static void OnEnd(void* user) {
+    auto* check = static_cast<StreamCheck*>(user);
+    if (check->open_.empty()) return;
+    check->ended_ = check->open_.back();
+    check->open_.pop_back();
+    if (!check->open_.empty() && check->ended_.has_text) check->open_.back().has_text = true;
+    if (check->pending_ && check->pending_depth_ == check->open_.size()) {
+      check->pending_ = false;
+      check->subject_empty_ = !check->ended_.has_text;
+    }
+    check->phase_ = Phase::kEnd;
+  }
+
+  xmlSchemaValidCtxt* vctxt_;
+  xmlSchemaSAXPlugPtr plug_ = nullptr;
+  bool attached_ = false;
+  bool valid_ = false;
+  std::vector<Element> open_;
+  Element ended_;
+  Phase phase_ = Phase::kStart;
+  bool fault_seen_ = false;
+  std::string fault_;
+  int last_code_ = 0;
+  bool pending_ = false;  // the first fault's element is still open, at pending_depth_
+  std::size_t pending_depth_ = 0;
+  std::string subject_name_;    // the first fault's element, when it is one a hint is for
+  bool subject_empty_ = false;  // ... and it holds no text
+};
 
 }  // namespace
 
@@ -154,32 +287,35 @@ bool cXML::Validate(const std::string& strXMLPath, const std::string& strXMLstri
       return false;
     }
 
-    XmlDocPtr doc;
+    std::string file;
+    std::string_view text;
+    XmlInput input = XmlInput::kUtf8Text;
     if (!strXMLPath.empty()) {
-      doc = ParseXmlFile(strXMLPath, &reason);
+      if (!ReadXmlFile(strXMLPath, file, &reason)) {
+        m_error = std::string(msg::kLoadXmlFailed) + reason;
+        return false;
+      }
+      text = file;
+      input = XmlInput::kBytes;
     } else if (!strXMLstring.empty()) {
-      doc = ParseXml(strXMLstring, {}, &reason, XmlInput::kUtf8Text);
+      text = strXMLstring;
     } else {
       m_error = std::string(msg::kNoXmlProvided);
       return false;
     }
-    if (!doc) {
+
+    // Checked as it is parsed: no tree of the document is built.
+    std::unique_ptr<xmlSchemaValidCtxt, ValidCtxtFree> vctxt(xmlSchemaNewValidCtxt(schema->schema));
+    if (!vctxt) throw RuntimeError(msg::kOutOfMemory);
+    StreamCheck check(vctxt.get());
+    xmlSchemaSetValidStructuredErrors(vctxt.get(), StreamCheck::OnFault, &check);
+    if (!ParseXmlEvents(text, check.Events(), &check, &reason, input)) {
       m_error = std::string(msg::kLoadXmlFailed) + reason;
       return false;
     }
-
-    std::unique_ptr<xmlSchemaValidCtxt, ValidCtxtFree> vctxt(xmlSchemaNewValidCtxt(schema->schema));
-    if (!vctxt) throw RuntimeError(msg::kOutOfMemory);
-    FirstError first;
-    xmlSchemaSetValidStructuredErrors(vctxt.get(), OnSchemaError, &first);
-    const int rc = xmlSchemaValidateDoc(vctxt.get(), doc.get());
-    if (rc == 0) return true;
-    std::string text = first.seen ? first.text : "validation failed (" + std::to_string(rc) + ")";
-    if (std::string_view hint = HintFor(first.node); !hint.empty()) {
-      text += msg::kHintBreak;
-      text += hint;
-    }
-    m_error = std::move(text);
+    if (!check.attached()) throw RuntimeError(msg::kOutOfMemory);
+    if (check.valid()) return true;
+    m_error = check.Reason();
     return false;
   } catch (...) {
     try {

@@ -117,13 +117,138 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::str
   return doc;
 }
 
-XmlDocPtr ParseXmlFile(const std::string& path, std::string* error) {
-  std::string bytes;
+bool ReadXmlFile(const std::string& path, std::string& bytes, std::string* error) {
   if (const int err = ReadRegularFile(path, bytes); err != 0) {
     SetError(error, "Cannot open " + path + ": " + std::strerror(err));
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+XmlDocPtr ParseXmlFile(const std::string& path, std::string* error) {
+  std::string bytes;
+  if (!ReadXmlFile(path, bytes, error)) return nullptr;
   return ParseXml(bytes, path, error);
+}
+
+namespace {
+
+// One ParseXmlEvents run, the parse's own user data. The error handler finds it through the
+// parser context (error->ctxt, _private): a plugged layer puts its user data in between.
+struct EventParse {
+  ParseState state;
+  xmlParserCtxtPtr ctxt = nullptr;
+  const XmlEvents* events = nullptr;
+  std::string_view rest;  // bytes not yet handed to the parser
+};
+
+int ReadPiece(void* context, char* buffer, int length) {
+  auto* parse = static_cast<EventParse*>(context);
+  const std::size_t n = std::min(parse->rest.size(), static_cast<std::size_t>(std::max(length, 0)));
+  std::memcpy(buffer, parse->rest.data(), n);
+  parse->rest.remove_prefix(n);
+  return static_cast<int>(n);
+}
+
+void OnEventParserError(void*, xmlErrorPtr error) {
+  if (error == nullptr || error->ctxt == nullptr) return;
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(error->ctxt);
+  auto* parse = static_cast<EventParse*>(ctxt->_private);
+  if (parse == nullptr) return;
+  std::string& slot =
+      error->level >= XML_ERR_ERROR ? parse->state.first_error : parse->state.first_warning;
+  if (slot.empty()) slot = Describe(error);
+}
+
+// At "<!DOCTYPE": the document is refused before any declaration is read.
+void OnEventDoctype(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* parse = static_cast<EventParse*>(user);
+  parse->state.doctype = true;
+  xmlStopParser(parse->ctxt);
+}
+
+void OnEventStart(void* user, const xmlChar* local_name, const xmlChar*, const xmlChar*, int,
+                  const xmlChar**, int, int, const xmlChar**) {
+  const XmlEvents& e = *static_cast<EventParse*>(user)->events;
+  if (e.start) e.start(e.user, local_name);
+}
+
+void OnEventEnd(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+  const XmlEvents& e = *static_cast<EventParse*>(user)->events;
+  if (e.end) e.end(e.user);
+}
+
+void OnEventText(void* user, const xmlChar* text, int length) {
+  const XmlEvents& e = *static_cast<EventParse*>(user)->events;
+  if (e.text) e.text(e.user, text, length);
+}
+
+}  // namespace
+
+bool ParseXmlEvents(std::string_view bytes, const XmlEvents& events, XmlEventLayer* layer,
+                    std::string* error, XmlInput input) {
+  if (bytes.empty()) {  // as ParseXml: no parser context for no bytes
+    SetError(error, kNotWellFormed);
+    return false;
+  }
+  xmlInitParser();
+  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+  if (!ctxt || ctxt->sax == nullptr) {
+    SetError(error, kNotWellFormed);
+    return false;
+  }
+  EventParse parse;
+  parse.ctxt = ctxt.get();
+  parse.events = &events;
+  parse.rest = bytes;
+  xmlParserInputBufferPtr buffer =
+      xmlParserInputBufferCreateIO(ReadPiece, nullptr, &parse, XML_CHAR_ENCODING_NONE);
+  if (buffer == nullptr) {
+    SetError(error, kNotWellFormed);
+    return false;
+  }
+  xmlParserInputPtr stream = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_NONE);
+  if (stream == nullptr) {
+    xmlFreeParserInputBuffer(buffer);
+    SetError(error, kNotWellFormed);
+    return false;
+  }
+  inputPush(ctxt.get(), stream);
+
+  // Only NONET: never NOENT, DTDLOAD, DTDATTR, DTDVALID or HUGE.
+  xmlCtxtUseOptions(ctxt.get(),
+                    XML_PARSE_NONET | (input == XmlInput::kUtf8Text ? XML_PARSE_IGNORE_ENC : 0));
+  // No tree: the events asked for, the DOCTYPE refusal and the messages; nothing else (no
+  // entity lookup, no external subset).
+  xmlSAXHandler* sax = ctxt->sax;
+  std::memset(sax, 0, sizeof(*sax));
+  sax->initialized = XML_SAX2_MAGIC;
+  sax->startElementNs = OnEventStart;
+  sax->endElementNs = OnEventEnd;
+  sax->characters = OnEventText;
+  sax->ignorableWhitespace = OnEventText;
+  sax->cdataBlock = OnEventText;
+  sax->internalSubset = OnEventDoctype;
+  sax->serror = OnEventParserError;
+  ctxt->_private = &parse;
+  ctxt->userData = &parse;
+
+  const bool plugged = layer != nullptr && layer->Attach(&ctxt->sax, &ctxt->userData);
+  // A plugged layer's handler does not forward parser messages: they come here all the same.
+  ctxt->sax->serror = OnEventParserError;
+  xmlParseDocument(ctxt.get());
+  if (plugged) layer->Detach();
+
+  if (parse.state.doctype) {
+    SetError(error, kDoctypeRefused);
+    return false;
+  }
+  if (!ctxt->wellFormed) {
+    SetError(error, parse.state.first_error.empty() ? kNotWellFormed
+                                                    : std::string_view(parse.state.first_error));
+    return false;
+  }
+  return true;
 }
 
 bool DomDocument::LoadXml(std::string_view text, XmlInput input) {

@@ -31,6 +31,37 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url = {},
                    std::string* error = nullptr, XmlInput input = XmlInput::kBytes);
 // Reads the file's bytes and parses them as ParseXml does.
 XmlDocPtr ParseXmlFile(const std::string& path, std::string* error = nullptr);
+// The file's bytes as ParseXmlFile reads them; false with *error (when given) saying why not.
+bool ReadXmlFile(const std::string& path, std::string& bytes, std::string* error = nullptr);
+
+// The element and text events of a parse that builds no tree (ParseXmlEvents); any may be null.
+// Texts are character data, whitespace and CDATA sections alike, in pieces as the parser reads
+// them; names are valid until the parse ends.
+struct XmlEvents {
+  void (*start)(void* user, const xmlChar* local_name) = nullptr;
+  void (*end)(void* user) = nullptr;
+  void (*text)(void* user, const xmlChar* text, int length) = nullptr;
+  void* user = nullptr;
+};
+
+// A layer plugged between the parser and the events (a streaming schema check). Attach is
+// called before the parse with the parse's SAX2 handler and user data in place and may replace
+// both by its own that forward to them (xmlSchemaSAXPlug does); Detach after the parse, before
+// they are freed.
+class XmlEventLayer {
+ public:
+  virtual ~XmlEventLayer() = default;
+  virtual bool Attach(xmlSAXHandler** sax, void** user_data) = 0;
+  virtual void Detach() = 0;
+};
+
+// Reads bytes as ParseXml does (the same parser options, limits, DOCTYPE refusal and error
+// texts) without building a tree: the events go to `events` through `layer` (may be null).
+// The bytes are read piece by piece, not copied, so their size is not limited to 2 GB. False
+// when they are not well-formed or declare a DOCTYPE; then *error (when given) holds the reason
+// ParseXml would give.
+bool ParseXmlEvents(std::string_view bytes, const XmlEvents& events, XmlEventLayer* layer,
+                    std::string* error = nullptr, XmlInput input = XmlInput::kBytes);
 
 // An owned document: empty, or a loaded or built tree.
 class DomDocument {

@@ -52,6 +52,14 @@ TEST_F(SchemaValidationTest, EmptyValuesGetTheirHint) {
        "<Nm>Debtor Name</Nm><PstlAdr><TwnNm></TwnNm></PstlAdr>", msg::kHintTwnNm},
       {"bad_bic_no_hint", "<BIC>BANKDEFFXXX</BIC>", "<BIC>x</BIC>", {}},
       {"empty_name_no_hint", "<Nm>Debtor Name</Nm>", "<Nm></Nm>", {}},
+      // The element the fault names, as a whole: its text may come after the fault.
+      {"comment_only", "<BIC>BANKDEFFXXX</BIC>", "<BIC><!-- c --></BIC>", msg::kHintBIC},
+      {"attribute_fault", "<BIC>BANKDEFFXXX</BIC>", "<BIC xmlns:q=\"urn:q\" q:a=\"1\"/>",
+       msg::kHintBIC},
+      {"child_faults_parent", "<BIC>BANKDEFFXXX</BIC>", "<BIC><Ustrd/></BIC>", msg::kHintBIC},
+      {"same_name_child", "<BIC>BANKDEFFXXX</BIC>", "<BIC><BIC/></BIC>", msg::kHintBIC},
+      {"text_after_child", "<BIC>BANKDEFFXXX</BIC>", "<BIC><BIC/>x</BIC>", {}},
+      {"blank_before_child", "<BIC>BANKDEFFXXX</BIC>", "<BIC> <BIC/></BIC>", {}},
   };
   for (const auto& c : cases) {
     cXML v;

@@ -141,3 +141,91 @@ TEST(XmlDomTest, DeclaredEncodingAppliesToBytesNotToText) {
 
 }  // namespace
 }  // namespace sorvalen
+
+namespace sorvalen {
+namespace {
+
+// What ParseXmlEvents reported: "<name" at a start, ">" at an end, the texts as they came.
+struct Recorded {
+  std::string log;
+  static XmlEvents For(Recorded& r) {
+    return XmlEvents{[](void* user, const xmlChar* name) {
+                       static_cast<Recorded*>(user)->log +=
+                           "<" + std::string(reinterpret_cast<const char*>(name));
+                     },
+                     [](void* user) { static_cast<Recorded*>(user)->log += ">"; },
+                     [](void* user, const xmlChar* text, int length) {
+                       static_cast<Recorded*>(user)->log.append(reinterpret_cast<const char*>(text),
+                                                                length);
+                     },
+                     &r};
+  }
+};
+
+TEST(XmlDomTest, EventsComeInDocumentOrderWithTheirTexts) {
+  Recorded r;
+  ASSERT_TRUE(
+      ParseXmlEvents("<?xml version=\"1.0\"?>\n<a x=\"1\"><b>t &amp; <![CDATA[c]]></b><c/>"
+                     "<!-- no --><?pi no?></a>",
+                     Recorded::For(r), nullptr));
+  EXPECT_EQ(r.log, "<a<bt & c><c>>");
+}
+
+// The event parse refuses what ParseXml refuses, with the same reason, and reads nothing.
+TEST(XmlDomTest, EventParseRefusesWhatTheTreeParseRefuses) {
+  const std::string dir = test::TempDir("xml_dom_events");
+  test::WriteFileBytes(dir + "/secret.txt", "SECRET-CONTENT");
+  const std::string cases[] = {
+      "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + dir + "/secret.txt\">]>\n<r>&x;</r>",
+      "<!DOCTYPE r SYSTEM \"http://127.0.0.1:1/x.dtd\"><r/>",
+      "<r>&undeclared;</r>",
+      Nested(100000),
+      "<a><b></a>",
+      "<a/>\n<b/>",
+      "hello",
+      "",
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><N>Bj\xF8rn</N><",
+  };
+  for (const std::string& xml : cases) {
+    for (XmlInput input : {XmlInput::kBytes, XmlInput::kUtf8Text}) {
+      std::string tree_error, event_error;
+      EXPECT_EQ(ParseXml(xml, {}, &tree_error, input), nullptr) << xml.substr(0, 80);
+      testing::internal::CaptureStderr();
+      Recorded r;
+      EXPECT_FALSE(ParseXmlEvents(xml, Recorded::For(r), nullptr, &event_error, input));
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(event_error, tree_error) << xml.substr(0, 80);
+      EXPECT_EQ(r.log.find("SECRET"), std::string::npos);
+    }
+  }
+}
+
+TEST(XmlDomTest, EventParseReadsLargeDocumentsPieceByPiece) {
+  // Far more than the parser's look-ahead limit (10 MB) between the root's tags.
+  std::string xml = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>";
+  std::size_t utf8_text = 0;
+  for (int i = 0; i < 600000; ++i) {
+    const std::string number = std::to_string(i);
+    xml += "<e>d\xF8gn " + number + "</e>\n";
+    utf8_text += 6 + number.size() + 1;  // "døgn N" in UTF-8 and the line break
+  }
+  xml += "</r>";
+  struct Count {
+    long elements = 0;
+    std::size_t text = 0;
+  } count;
+  XmlEvents events{[](void* user, const xmlChar*) { ++static_cast<Count*>(user)->elements; },
+                   nullptr,
+                   [](void* user, const xmlChar*, int length) {
+                     static_cast<Count*>(user)->text += static_cast<std::size_t>(length);
+                   },
+                   &count};
+  std::string error;
+  ASSERT_GT(xml.size(), 10u * 1000 * 1000);
+  ASSERT_TRUE(ParseXmlEvents(xml, events, nullptr, &error)) << error;
+  EXPECT_EQ(count.elements, 600001);
+  EXPECT_EQ(count.text, utf8_text);
+}
+
+}  // namespace
+}  // namespace sorvalen

@@ -306,7 +306,7 @@ bool Paymentfile::WritePaymentfile(std::int16_t paymentformat, std::int16_t paym
               return false;
             }
             std::string error;
-            if (!SaveDocument(path, doc->ToXml(), error)) {
+            if (!SaveDocument(path, doc->Render(), error)) {
               m_error = std::string(msg::kWriteSavePrefix) + error;
               return false;
             }
@@ -327,7 +327,7 @@ bool Paymentfile::WritePaymentfileSB(std::int16_t paymentformat, std::int16_t pa
   });
   if (!doc) return false;
   try {
-    retFileSB.Set(doc->ToXml());
+    retFileSB.Set(std::move(*doc).ToXml());
     return true;
   } catch (...) {
     return false;  // the host's buffer could not be filled; m_error stays as it was
@@ -343,7 +343,7 @@ bool Paymentfile::WritePaymentfileBD(std::int16_t paymentformat, std::int16_t pa
   });
   if (!doc) return false;
   try {
-    retFileBD.Set(doc->ToXml());
+    retFileBD.Set(std::move(*doc).ToXml());
     return true;
   } catch (...) {
     return false;

@@ -1,5 +1,7 @@
 #include "platform/xml_tree.h"
 
+#include <utility>
+
 #include "platform/xml_dom.h"
 
 namespace sorvalen {
@@ -78,7 +80,7 @@ void AppendClean(std::string& out, std::string_view text, bool escape, bool attr
 
 void Indent(std::string& out, std::size_t level) { out.append(level * 2, ' '); }
 
-void WriteElement(std::string& out, const XmlElement& e, std::size_t level) {
+void WriteTagAndAttributes(std::string& out, const XmlElement& e, std::size_t level) {
   Indent(out, level);
   out += '<';
   out += e.tag();
@@ -89,7 +91,27 @@ void WriteElement(std::string& out, const XmlElement& e, std::size_t level) {
     AppendClean(out, value, true, true);
     out += '"';
   }
+}
+
+// The start of an element with children: the text follows the start tag, the children come on
+// their own lines.
+void WriteStart(std::string& out, const XmlElement& e, std::size_t level) {
+  WriteTagAndAttributes(out, e, level);
+  out += '>';
+  AppendClean(out, e.text(), true, false);
+  out += '\n';
+}
+
+void WriteEnd(std::string& out, std::string_view tag, std::size_t level) {
+  Indent(out, level);
+  out += "</";
+  out += tag;
+  out += ">\n";
+}
+
+void WriteElement(std::string& out, const XmlElement& e, std::size_t level) {
   if (e.children().empty()) {
+    WriteTagAndAttributes(out, e, level);
     if (e.text().empty()) {
       out += "/>\n";
       return;
@@ -101,15 +123,14 @@ void WriteElement(std::string& out, const XmlElement& e, std::size_t level) {
     out += ">\n";
     return;
   }
-  // Text and children: the text follows the start tag, the children come on their own lines.
-  out += '>';
-  AppendClean(out, e.text(), true, false);
-  out += '\n';
+  WriteStart(out, e, level);
   for (const auto& child : e.children()) WriteElement(out, child, level + 1);
-  Indent(out, level);
-  out += "</";
-  out += e.tag();
-  out += ">\n";
+  WriteEnd(out, e.tag(), level);
+}
+
+std::string_view Declaration(bool standalone) {
+  return standalone ? "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n"
+                    : "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 }
 
 std::string QualifiedName(const xmlNode* node) {
@@ -175,12 +196,72 @@ const std::string& XmlTree::Render() const {
   return *rendered_;
 }
 
-std::string XmlTree::ToXml() const {
+std::string XmlTree::ToXml() const& {
   if (rendered_) return *rendered_;
-  std::string out = standalone_ ? "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n"
-                                : "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  std::string out(Declaration(standalone_));
   WriteElement(out, root_, 0);
   return out;
+}
+
+std::string XmlTree::ToXml() && {
+  if (!rendered_) return std::as_const(*this).ToXml();
+  std::string text = std::move(*rendered_);
+  rendered_.reset();
+  text_only_ = false;  // nothing left to load a tree from
+  return text;
+}
+
+void XmlTree::LoadTree() const {
+  if (!text_only_) return;
+  text_only_ = false;
+  if (std::optional<XmlTree> loaded = LoadXml(*rendered_)) {
+    root_ = std::move(loaded->root_);
+    standalone_ = loaded->standalone_;
+  }
+}
+
+XmlTextWriter::XmlTextWriter(bool standalone) : out_(Declaration(standalone)) {}
+
+void XmlTextWriter::WriteUnwritten() {
+  if (open_.empty() || !open_.back().unwritten) return;
+  WriteStart(out_, *open_.back().unwritten, open_.size() - 1);
+  open_.back().unwritten.reset();
+}
+
+void XmlTextWriter::Open(const XmlElement& element) {
+  WriteUnwritten();
+  if (element.children().empty()) {
+    open_.push_back({element.tag(), element});
+    return;
+  }
+  const std::size_t level = open_.size();
+  WriteStart(out_, element, level);
+  for (const auto& child : element.children()) WriteElement(out_, child, level + 1);
+  open_.push_back({element.tag(), std::nullopt});
+}
+
+void XmlTextWriter::Add(const XmlElement& element) {
+  WriteUnwritten();
+  WriteElement(out_, element, open_.size());
+}
+
+void XmlTextWriter::Close() {
+  if (open_.empty()) return;
+  const std::size_t level = open_.size() - 1;
+  if (open_.back().unwritten) {
+    WriteElement(out_, *open_.back().unwritten, level);
+  } else {
+    WriteEnd(out_, open_.back().tag, level);
+  }
+  open_.pop_back();
+}
+
+XmlTree XmlTextWriter::Finish() && {
+  while (!open_.empty()) Close();
+  XmlTree tree;
+  tree.rendered_ = std::move(out_);
+  tree.text_only_ = true;
+  return tree;
 }
 
 std::optional<XmlTree> XmlTree::LoadXml(std::string_view text) {

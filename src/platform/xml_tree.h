@@ -52,20 +52,28 @@ class XmlTree {
   XmlTree() = default;
   explicit XmlTree(std::string root_tag) : root_(std::move(root_tag)) {}
 
-  // Non-const access drops the remembered rendering (see Render).
+  // Non-const access drops the remembered rendering (see Render). A document written by
+  // XmlTextWriter is known by its text only: its tree is loaded from that text on first use.
   XmlElement& root() {
+    LoadTree();
     rendered_.reset();
     return root_;
   }
-  const XmlElement& root() const { return root_; }
+  const XmlElement& root() const {
+    LoadTree();
+    return root_;
+  }
   // standalone="yes" in the declaration (the ASiC manifest).
   void SetStandalone(bool on) {
+    LoadTree();
     rendered_.reset();
     standalone_ = on;
   }
 
   // The whole document as UTF-8 text.
-  std::string ToXml() const;
+  std::string ToXml() const&;
+  // The same text, moved out of a document that is not used afterwards.
+  std::string ToXml() &&;
   // The document's text, rendered once and remembered until the tree is changed through
   // root() or SetStandalone (a reference taken from root() must not outlive a Render call).
   // A document checked against its schema is then saved without rendering it again.
@@ -75,9 +83,41 @@ class XmlTree {
   static std::optional<XmlTree> LoadXml(std::string_view text);
 
  private:
-  XmlElement root_;
-  bool standalone_ = false;
+  friend class XmlTextWriter;
+  void LoadTree() const;
+
+  mutable XmlElement root_;
+  mutable bool standalone_ = false;
+  mutable bool text_only_ = false;  // rendered_ holds the document; root_ is not loaded yet
   mutable std::optional<std::string> rendered_;
+};
+
+// Writes a document piece by piece, byte for byte as XmlTree renders the whole tree, for a
+// document too large to hold as one tree. Open starts an element with the children it has so
+// far; what is added until the matching Close goes into it (an element that gets no children
+// at all is written as the leaf it is). Add writes a finished element there, or the root.
+class XmlTextWriter {
+ public:
+  explicit XmlTextWriter(bool standalone = false);
+
+  void Open(const XmlElement& element);
+  void Add(const XmlElement& element);
+  void Close();
+  // The document, every element closed; it holds the text only (see XmlTree::root).
+  XmlTree Finish() &&;
+
+  std::size_t size() const { return out_.size(); }
+  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
+
+ private:
+  struct OpenElement {
+    std::string tag;
+    std::optional<XmlElement> unwritten;  // opened without children, nothing written yet
+  };
+  void WriteUnwritten();
+
+  std::string out_;
+  std::vector<OpenElement> open_;
 };
 
 // Text with the characters XML 1.0 does not allow removed (invalid UTF-8 sequences included).

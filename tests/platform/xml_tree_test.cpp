@@ -122,3 +122,87 @@ TEST(XmlTreeTest, RenderIsRememberedUntilTheTreeChanges) {
 
 }  // namespace
 }  // namespace sorvalen
+
+namespace sorvalen {
+namespace {
+
+XmlElement Leafy(const char* tag, const char* text = "") {
+  XmlElement e(tag, text);
+  e.AddAttribute("a", "<&\"");
+  return e;
+}
+
+// Written piece by piece, a document comes out byte for byte as the whole tree renders.
+TEST(XmlTreeTest, WriterMatchesTheTreeRendering) {
+  XmlTree tree("Document");
+  XmlElement& root = tree.root();
+  root.AddAttribute("xmlns", "urn:x");
+  XmlElement& block = root.AddChild("Block", "lead & text");
+  block.AddChild("Head", "1");
+  block.AddChild("Item").AddChild("Leaf", "ÆØÅ");
+  block.Attach(Leafy("Item2", "x\x01y"));
+  root.Attach(Leafy("OpenedEmpty"));
+  root.Attach(Leafy("OpenedWithText", "t"));
+  root.AddChild("OpenedThenFilled").AddChild("Inner", "2");
+  XmlElement& deep = root.AddChild("Deep");
+  deep.AddChild("A").AddChild("B").AddChild("C", "3");
+
+  XmlTextWriter out;
+  XmlElement document("Document");
+  document.AddAttribute("xmlns", "urn:x");
+  out.Open(document);
+  XmlElement head("Block", "lead & text");
+  head.AddChild("Head", "1");
+  out.Open(head);  // opened with the children it has so far
+  XmlElement item("Item");
+  item.AddChild("Leaf", "ÆØÅ");
+  out.Add(item);
+  out.Add(Leafy("Item2", "x\x01y"));
+  out.Close();
+  out.Open(Leafy("OpenedEmpty"));  // no children at all: a leaf
+  out.Close();
+  out.Open(Leafy("OpenedWithText", "t"));
+  out.Close();
+  out.Open(XmlElement("OpenedThenFilled"));
+  out.Add(XmlElement("Inner", "2"));
+  out.Close();
+  out.Open(XmlElement("Deep"));
+  out.Open(XmlElement("A"));
+  out.Open(XmlElement("B"));
+  out.Add(XmlElement("C", "3"));
+  XmlTree written = std::move(out).Finish();  // closes B, A, Deep and Document
+
+  EXPECT_EQ(written.Render(), tree.ToXml());
+  EXPECT_EQ(written.ToXml(), tree.ToXml());
+
+  XmlTextWriter standalone(true);
+  standalone.Add(XmlElement("manifest:manifest"));
+  XmlTree single("manifest:manifest");
+  single.SetStandalone(true);
+  EXPECT_EQ(std::move(standalone).Finish().ToXml(), single.ToXml());
+}
+
+// A written document holds its text only; its tree is loaded from it when asked for.
+TEST(XmlTreeTest, WrittenDocumentLoadsItsTreeOnUse) {
+  XmlTextWriter out;
+  out.Open(XmlElement("R"));
+  out.Add(XmlElement("A", "1"));
+  XmlTree doc = std::move(out).Finish();
+  const std::string text = doc.Render();
+  EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<R>\n  <A>1</A>\n</R>\n");
+  const XmlTree& view = doc;
+  ASSERT_EQ(view.root().children().size(), 1u);
+  EXPECT_EQ(view.root().children()[0].text(), "1");
+  EXPECT_EQ(doc.Render(), text);
+  doc.root().AddChild("B");
+  EXPECT_EQ(doc.ToXml(),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<R>\n  <A>1</A>\n  <B/>\n</R>\n");
+
+  XmlTextWriter again;
+  again.Add(XmlElement("S", "x"));
+  XmlTree moved = std::move(again).Finish();
+  EXPECT_EQ(std::move(moved).ToXml(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<S>x</S>\n");
+}
+
+}  // namespace
+}  // namespace sorvalen

@@ -46,13 +46,13 @@ class cISO20022 {
   using Payments = std::vector<const Payment*>;
 
   // Document and blocks (pain001_document.cpp).
-  std::optional<XmlTree> BuildWageDocument(XmlTree& doc, const Collection<Payment>& payments);
-  std::optional<XmlTree> BuildTransferDocument(XmlTree& doc, const Collection<Payment>& payments);
+  void WriteWageBlocks(XmlTextWriter& out, const Collection<Payment>& payments);
+  void WriteTransferBlocks(XmlTextWriter& out, const Collection<Payment>& payments);
   XmlElement BuildGroupHeader(const Collection<Payment>& payments) const;
   XmlElement BuildInitiatingParty() const;
   std::vector<Payments> RegisterBatchKey(const Collection<Payment>& payments) const;
-  XmlElement BuildTransferBatch(const Payments& block) const;
-  std::optional<XmlElement> BuildWageBatch(const Payments& block, bool salary) const;
+  void WriteTransferBatch(XmlTextWriter& out, const Payments& block) const;
+  void WriteWageBatch(XmlTextWriter& out, const Payments& block, bool salary) const;
   XmlElement BuildDebtor() const;
   XmlElement BuildDebtorAccount(const Payment& first) const;
   XmlElement BuildDebtorAgent(const Payment& first) const;

@@ -32,18 +32,20 @@ std::string IdentifierHead(const std::string& msgid) {
 
 }  // namespace
 
+// The document is written as it is built, one transaction at a time: only its text is held,
+// never the tree of a whole message.
 std::optional<XmlTree> cISO20022::FormatData(Collection<Payment>& payments,
                                              std::int16_t paymenttype) noexcept {
   if (paymenttype != 1 && paymenttype != 2 && paymenttype != 3) return std::nullopt;
-  XmlTree doc;
+  XmlElement document("Document");
+  XmlElement header;
   try {
     foreign_message_ = paymenttype == 2;
     address_.Clear();
     address_.LoadFromText(CompanyAddress);
-    doc.root().SetTag("Document");
-    doc.root().AddAttribute("xmlns:xs", "http://www.w3.org/2001/XMLSchema");
-    doc.root().AddAttribute("xmlns", kPainNamespace);
-    doc.root().AddChild("CstmrCdtTrfInitn").Attach(BuildGroupHeader(payments));
+    document.AddAttribute("xmlns:xs", "http://www.w3.org/2001/XMLSchema");
+    document.AddAttribute("xmlns", kPainNamespace);
+    header = BuildGroupHeader(payments);
   } catch (...) {
     try {
       m_error = std::string(msg::kFormatdataPrefix) + CurrentExceptionText() + "\r\n" + m_error;
@@ -52,8 +54,18 @@ std::optional<XmlTree> cISO20022::FormatData(Collection<Payment>& payments,
     return std::nullopt;
   }
   try {
-    return paymenttype == 1 ? BuildWageDocument(doc, payments)
-                            : BuildTransferDocument(doc, payments);
+    XmlTextWriter out;
+    out.Open(document);
+    out.Open(XmlElement("CstmrCdtTrfInitn"));
+    out.Add(header);
+    if (paymenttype == 1) {
+      WriteWageBlocks(out, payments);
+    } else {
+      WriteTransferBlocks(out, payments);
+    }
+    XmlTree doc = std::move(out).Finish();
+    if (!ValidateDocument(doc)) return std::nullopt;
+    return doc;
   } catch (...) {
     try {
       m_error = CurrentExceptionText();
@@ -63,26 +75,18 @@ std::optional<XmlTree> cISO20022::FormatData(Collection<Payment>& payments,
   }
 }
 
-std::optional<XmlTree> cISO20022::BuildTransferDocument(XmlTree& doc,
-                                                        const Collection<Payment>& payments) {
-  XmlElement& initn = doc.root().children().back();
-  for (const Payments& block : RegisterBatchKey(payments)) initn.Attach(BuildTransferBatch(block));
-  if (!ValidateDocument(doc)) return std::nullopt;
-  return std::move(doc);
+void cISO20022::WriteTransferBlocks(XmlTextWriter& out, const Collection<Payment>& payments) {
+  for (const Payments& block : RegisterBatchKey(payments)) WriteTransferBatch(out, block);
 }
 
-std::optional<XmlTree> cISO20022::BuildWageDocument(XmlTree& doc,
-                                                    const Collection<Payment>& payments) {
-  XmlElement& initn = doc.root().children().back();
+void cISO20022::WriteWageBlocks(XmlTextWriter& out, const Collection<Payment>& payments) {
   // Every sub-type is read before any block is built: one that is not numeric fails the whole
   // message, whichever block it would go to.
   Payments salary, other;
   for (const Payment& p : payments)
     (IsSalarySubtype(p.Remitsubtype) ? salary : other).push_back(&p);
-  initn.Attach(BuildWageBatch(salary, true));
-  initn.Attach(BuildWageBatch(other, false));
-  if (!ValidateDocument(doc)) return std::nullopt;
-  return std::move(doc);
+  WriteWageBatch(out, salary, true);
+  WriteWageBatch(out, other, false);
 }
 
 bool cISO20022::ValidateDocument(const XmlTree& doc) {
@@ -135,7 +139,7 @@ std::vector<cISO20022::Payments> cISO20022::RegisterBatchKey(
   return blocks;
 }
 
-XmlElement cISO20022::BuildTransferBatch(const Payments& block) const {
+void cISO20022::WriteTransferBatch(XmlTextWriter& out, const Payments& block) const {
   const Payment& first = *block.front();
   const std::string date = IsoDate(first.paymentdate);
   XmlElement inf("PmtInf");
@@ -150,12 +154,13 @@ XmlElement cISO20022::BuildTransferBatch(const Payments& block) const {
   inf.Attach(BuildDebtor());
   inf.Attach(BuildDebtorAccount(first));
   inf.Attach(BuildDebtorAgent(first));
-  for (const Payment* p : block) inf.Attach(BuildTransaction(*p));
-  return inf;
+  out.Open(inf);
+  for (const Payment* p : block) out.Add(BuildTransaction(*p));
+  out.Close();
 }
 
-std::optional<XmlElement> cISO20022::BuildWageBatch(const Payments& block, bool salary) const {
-  if (block.empty()) return std::nullopt;
+void cISO20022::WriteWageBatch(XmlTextWriter& out, const Payments& block, bool salary) const {
+  if (block.empty()) return;
   const Payment& first = *block.front();
   const char* category = salary ? "SALA" : "SUPP";
   XmlElement inf("PmtInf");
@@ -168,13 +173,14 @@ std::optional<XmlElement> cISO20022::BuildWageBatch(const Payments& block, bool 
   inf.Attach(BuildDebtor());
   inf.Attach(BuildDebtorAccount(first));
   inf.Attach(BuildDebtorAgent(first));
+  out.Open(inf);
   for (const Payment* p : block) {
     const Collection<Payment>* subs = p->SubPaymentsIfAny();
     if (subs == nullptr || subs->empty())
       throw RuntimeError(std::string(msg::kWageWithoutSubPayments) + p->Reference);
-    inf.Attach(subs->Item(1).KID.empty() ? BuildWageTransaction(*p) : BuildTransaction(*p));
+    out.Add(subs->Item(1).KID.empty() ? BuildWageTransaction(*p) : BuildTransaction(*p));
   }
-  return inf;
+  out.Close();
 }
 
 XmlElement cISO20022::BuildDebtor() const {

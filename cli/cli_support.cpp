@@ -209,7 +209,11 @@ void LoadWriteInput(const Json& input, Paymentfile& file, Collection<Payment>& p
   }
   if (auto it = input.find("payments"); it != input.end()) {
     Collection<Payment> read = facade::PaymentsFromJson(*it, "payments");
-    for (Payment& p : read) payments.Add(std::move(p));
+    if (payments.empty()) {
+      payments = std::move(read);  // each payment is held once, not twice for a moment
+    } else {
+      for (Payment& p : read) payments.Add(std::move(p));
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 // account an assignment (record 20, the transactions, record 88); record 89. Every record of one
 // transaction carries the same transaction number, counted from 1 within its assignment.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -107,7 +108,10 @@ constexpr RecordKind kKind89{msg::kBbsRec89Prefix, msg::kBbsRec89Length, false};
 class Remittance {
  public:
   Remittance(cBBS& writer, TextTable& table, std::int16_t paymenttype)
-      : w_(writer), table_(table), type_(paymenttype) {}
+      : w_(writer), table_(table), type_(paymenttype) {
+    payer_text_ = type_ == kWages ? msg::kBbsWagePayerText : msg::kBbsDomesticPayerText;
+    payer_text_ += w_.Companyname;
+  }
 
   // A run-time error outside the record builders leaves its description alone in m_error.
   bool FormatWageRemittance(Collection<Payment>& payments) { return GuardedRun(payments); }
@@ -199,19 +203,19 @@ class Remittance {
 
   // Counts the record, assembles it through fill and appends it as the next row. A run-time
   // error gives the record's prefix + its description, a wrong length the record's message.
-  template <std::size_t N, class Fill>
-  bool Build(const std::array<Field, N>& layout, const RecordKind& kind, Fill&& fill) {
+  template <const auto& Layout, class Fill>
+  bool Build(const RecordKind& kind, Fill&& fill) {
     try {
       ++transmission_records_;
       if (kind.in_assignment) ++assignment_records_;
-      RecordText rec(layout);
+      RecordText rec = RecordText::Of<Layout>();
       fill(rec);
-      std::string text = rec.Text();
+      const std::string_view text = rec.View();
       if (Utf8Length(text) != kRecordLength) {
         w_.m_error = std::string(kind.length_message);
         return false;
       }
-      table_.AddLine(std::move(text));
+      table_.AddLine(text);
       return true;
     } catch (...) {
       w_.m_error = std::string(kind.prefix) + CurrentExceptionText();
@@ -222,17 +226,31 @@ class Remittance {
   // Malformed UTF-8 from the host is replaced first, so each counted character is one byte of
   // the written line.
   static void SetText(RecordText& rec, const Field& f, std::string_view value) {
-    rec.Set(f, SanitizeUtf8(value));
+    if (IsWellFormed(value))
+      rec.Set(f, value);
+    else
+      rec.Set(f, SanitizeUtf8(value));
   }
   // Digits that must fit their field (counts, amounts, accounts, identifications).
   static void SetNumber(RecordText& rec, const Field& f, std::int64_t value) {
-    rec.SetNumber(f, std::to_string(value));
+    rec.SetNumber(f, value);
   }
   static void SetNumber(RecordText& rec, const Field& f, std::string_view digits) {
-    rec.SetNumber(f, SanitizeUtf8(TrimBlanks(digits)));
+    digits = TrimBlanks(digits);
+    if (IsWellFormed(digits))
+      rec.SetNumber(f, digits);
+    else
+      rec.SetNumber(f, SanitizeUtf8(digits));
   }
   static void SetCode(RecordText& rec, const Field& f, int code) {
-    rec.Set(f, std::to_string(code));
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, code).ptr;
+    rec.Set(f, std::string_view(text, static_cast<std::size_t>(end - text)));
+  }
+  static bool IsWellFormed(std::string_view value) {
+    for (const char c : value)
+      if (static_cast<unsigned char>(c) >= 0x80) return IsValidUtf8(value);
+    return true;
   }
   // HeadSequencenr keeps its rightmost 3 digits.
   std::string SequenceText() const { return std::to_string(w_.HeadSequencenr % 1000); }
@@ -242,7 +260,7 @@ class Remittance {
     if (w_.HeadSequencenr < 0 || w_.HeadSequencenr == std::numeric_limits<std::int32_t>::max())
       w_.HeadSequencenr = 0;
     ++w_.HeadSequencenr;
-    return Build(kRec10, kKind10, [&](RecordText& rec) {
+    return Build<kRec10>(kKind10, [&](RecordText& rec) {
       SetNumber(rec, FieldOf(kRec10, "customer_id"), w_.BBSCustomerid);
       rec.Set(FieldOf(kRec10, "transmission_date"), Ddmm(Today()));
       rec.Set(FieldOf(kRec10, "transmission_seq"), SequenceText());
@@ -250,7 +268,7 @@ class Remittance {
   }
 
   bool BuildRecord20(const std::string& debit_account) {
-    return Build(kRec20, kKind20, [&](RecordText& rec) {
+    return Build<kRec20>(kKind20, [&](RecordText& rec) {
       SetNumber(rec, FieldOf(kRec20, "contract_id"), w_.BBSContractid);
       rec.Set(FieldOf(kRec20, "assignment_date"), Ddmm(Today()));
       rec.Set(FieldOf(kRec20, "assignment_seq"), SequenceText());
@@ -261,13 +279,13 @@ class Remittance {
   // The payment's date moves the transmission's first and last date; the øre written here
   // make up the sums of records 88 and 89.
   bool BuildRecord30(const Payment& payment, Currency amount, const std::string& kid, int code) {
-    return Build(kRec30, kKind30, [&](RecordText& rec) {
+    return Build<kRec30>(kKind30, [&](RecordText& rec) {
       const std::optional<DateValue> due = payment.paymentdate.AsDate();
       if (!due) throw RuntimeError(msg::kBbsPaymentdateMissing);
       const std::int64_t ore = AmountInOre(amount);
       SetCode(rec, FieldOf(kRec30, "txn_type"), code);
       SetNumber(rec, FieldOf(kRec30, "txn_no"), txn_no_);
-      rec.Set(FieldOf(kRec30, "due_date"), Ddmmyy(*due));
+      rec.Set(FieldOf(kRec30, "due_date"), DueDateText(*due));
       SetNumber(rec, FieldOf(kRec30, "credit_account"), payment.Giro);
       SetNumber(rec, FieldOf(kRec30, "amount_ore"), ore);
       SetText(rec, FieldOf(kRec30, "kid"), kid);
@@ -280,19 +298,17 @@ class Remittance {
   }
 
   bool BuildRecord31(const Payment& payment, int code) {
-    const std::string_view payer =
-        type_ == kWages ? msg::kBbsWagePayerText : msg::kBbsDomesticPayerText;
-    return Build(kRec31, kKind31, [&](RecordText& rec) {
+    return Build<kRec31>(kKind31, [&](RecordText& rec) {
       SetCode(rec, FieldOf(kRec31, "txn_type"), code);
       SetNumber(rec, FieldOf(kRec31, "txn_no"), txn_no_);
       SetText(rec, FieldOf(kRec31, "short_name"), payment.Name);
       SetText(rec, FieldOf(kRec31, "reference"), payment.Reference);
-      SetText(rec, FieldOf(kRec31, "payer_text"), std::string(payer) + w_.Companyname);
+      SetText(rec, FieldOf(kRec31, "payer_text"), payer_text_);
     });
   }
 
   bool BuildRecord40(const Payment& payment, int code) {
-    return Build(kRec40, kKind40, [&](RecordText& rec) {
+    return Build<kRec40>(kKind40, [&](RecordText& rec) {
       SetCode(rec, FieldOf(kRec40, "txn_type"), code);
       SetNumber(rec, FieldOf(kRec40, "txn_no"), txn_no_);
       SetText(rec, FieldOf(kRec40, "name"), payment.Name);
@@ -302,7 +318,7 @@ class Remittance {
   }
 
   bool BuildRecord41(const Payment& payment, int code) {
-    return Build(kRec41, kKind41, [&](RecordText& rec) {
+    return Build<kRec41>(kKind41, [&](RecordText& rec) {
       SetCode(rec, FieldOf(kRec41, "txn_type"), code);
       SetNumber(rec, FieldOf(kRec41, "txn_no"), txn_no_);
       SetText(rec, FieldOf(kRec41, "address"), payment.Address);
@@ -312,7 +328,7 @@ class Remittance {
   }
 
   bool BuildRecord49(const Payment& sub, int code) {
-    return Build(kRec49, kKind49, [&](RecordText& rec) {
+    return Build<kRec49>(kKind49, [&](RecordText& rec) {
       SetCode(rec, FieldOf(kRec49, "txn_type"), code);
       SetNumber(rec, FieldOf(kRec49, "txn_no"), txn_no_);
       SetText(rec, FieldOf(kRec49, "message"), sub.TextTilGiro);
@@ -320,7 +336,7 @@ class Remittance {
   }
 
   bool BuildRecord50(const Payment& sub) {
-    return Build(kRec50, kKind50, [&](RecordText& rec) {
+    return Build<kRec50>(kKind50, [&](RecordText& rec) {
       SetCode(rec, FieldOf(kRec50, "txn_type"),
               sub.Amount < Currency() ? kCodeCreditNote : kCodeComposite);
       SetNumber(rec, FieldOf(kRec50, "txn_no"), txn_no_);
@@ -332,12 +348,22 @@ class Remittance {
     });
   }
 
+  // Ddmmyy of a due date; consecutive payments mostly share one.
+  const std::string& DueDateText(const DateValue& due) {
+    if (!due_text_valid_ || due.Serial() != due_serial_) {
+      due_text_ = Ddmmyy(due);
+      due_serial_ = due.Serial();
+      due_text_valid_ = true;
+    }
+    return due_text_;
+  }
+
   std::string DateText(const std::optional<DateValue>& d) const {
     return d ? Ddmmyy(*d) : std::string();  // the field's "0" fill: no record 30 was written
   }
 
   bool BuildRecord88() {
-    return Build(kRec88, kKind88, [&](RecordText& rec) {
+    return Build<kRec88>(kKind88, [&](RecordText& rec) {
       SetNumber(rec, FieldOf(kRec88, "txn_count"), txn_no_);
       SetNumber(rec, FieldOf(kRec88, "record_count"), assignment_records_);
       SetNumber(rec, FieldOf(kRec88, "sum_ore"), assignment_sum_);
@@ -347,7 +373,7 @@ class Remittance {
   }
 
   bool BuildRecord89() {
-    return Build(kRec89, kKind89, [&](RecordText& rec) {
+    return Build<kRec89>(kKind89, [&](RecordText& rec) {
       SetNumber(rec, FieldOf(kRec89, "txn_count"), transmission_txns_);
       SetNumber(rec, FieldOf(kRec89, "record_count"), transmission_records_);
       SetNumber(rec, FieldOf(kRec89, "sum_ore"), transmission_sum_);
@@ -367,6 +393,10 @@ class Remittance {
   std::optional<DateValue> first_date_;
   std::optional<DateValue> last_date_;
   std::string current_account_;
+  bool due_text_valid_ = false;
+  double due_serial_ = 0.0;
+  std::string due_text_;
+  std::string payer_text_;  // record 31's payer text, the same for every transaction
 };
 
 }  // namespace
@@ -379,6 +409,10 @@ std::optional<TextTable> cBBS::FormatData(Collection<Payment>& payments, std::in
     }
     if (paymenttype != kWages && paymenttype != kDomestic) return std::nullopt;
     TextTable table;
+    // Room for a domestic payment of two sub-payments, one paid with a KID (seven lines); the
+    // list grows past that when it must.
+    const std::size_t lines = payments.Count() * 7 + 4;
+    table.ReserveLines(lines, lines * kRecordLength);
     Remittance run(*this, table, paymenttype);
     const bool ok = paymenttype == kWages ? run.FormatWageRemittance(payments)
                                           : run.FormatDomesticRemittance(payments);

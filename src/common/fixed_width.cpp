@@ -1,6 +1,7 @@
 #include "common/fixed_width.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -102,22 +103,69 @@ std::string SubField(std::string_view text, int start, int length, bool trim) {
   return std::string(out);
 }
 
+RecordText::RecordText(const Field* fields, std::size_t count, const RecordBlank& blank,
+                       bool blank_lasts)
+    : fields_(fields),
+      count_(count),
+      blank_(blank_lasts ? &blank : nullptr),
+      in_place_ok_(blank.in_place) {
+  if (!in_place_ok_) return;
+  length_ = blank.length;
+  std::memcpy(in_place_, blank.text, length_);
+  for (std::uint64_t rest = blank.aside_constants; rest != 0; rest &= rest - 1) {
+    const auto i = static_cast<std::size_t>(__builtin_ctzll(rest));
+    SetAside(i, fields_[i], fields_[i].constant);
+  }
+}
+
 std::size_t RecordText::IndexOf(const Field& f) const {
   // Fields named with FieldOf point into the record's own table.
   const auto at = reinterpret_cast<std::uintptr_t>(&f);
   const auto base = reinterpret_cast<std::uintptr_t>(fields_);
   if (at >= base && at < base + count_ * sizeof(Field) && (at - base) % sizeof(Field) == 0)
     return (at - base) / sizeof(Field);
-  for (std::size_t i = 0; i < count_; ++i)
-    if (fields_[i].start == f.start && fields_[i].name == f.name) return i;
+  // A field of another table (a shared header or prefix): the one at the same position and of
+  // the same name. An in-place table is ordered by position.
+  const auto same_name = [&f](const Field& own) {
+    return (own.name.data() == f.name.data() && own.name.size() == f.name.size()) ||
+           own.name == f.name;
+  };
+  if (blank_ != nullptr && in_place_ok_) {
+    if (f.start >= 1 && static_cast<std::size_t>(f.start) <= length_) {
+      const std::size_t i = blank_->field_at[f.start - 1];
+      if (fields_[i].start == f.start && same_name(fields_[i])) return i;
+    }
+  } else if (in_place_ok_) {
+    const Field* end = fields_ + count_;
+    const Field* it = std::lower_bound(fields_, end, f.start,
+                                       [](const Field& a, int start) { return a.start < start; });
+    if (it != end && it->start == f.start && same_name(*it))
+      return static_cast<std::size_t>(it - fields_);
+  } else {
+    for (std::size_t i = 0; i < count_; ++i)
+      if (fields_[i].start == f.start && fields_[i].name == f.name) return i;
+  }
   throw RuntimeError("unknown field " + std::string(f.name));
+}
+
+void RecordText::SetAside(std::size_t i, const Field& f, std::string_view value) {
+  const std::size_t offset = aside_.size();
+  AppendPadded(aside_, value, f.width(), f.align, f.fill);
+  aside_offset_[i] = static_cast<std::uint32_t>(offset);
+  aside_size_[i] = static_cast<std::uint32_t>(aside_.size() - offset);
+  aside_mask_ |= std::uint64_t{1} << i;
 }
 
 void RecordText::Set(const Field& f, std::string_view value) {
   const std::size_t i = IndexOf(f);
-  const std::size_t offset = arena_.size();
-  AppendPadded(arena_, value, f.width(), f.align, f.fill);
-  slots_[i] = {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(arena_.size() - offset)};
+  const Field& own = fields_[i];
+  if (in_place_ok_ && f.width() == own.width() && IsPlainText(value)) {
+    PadPlain(in_place_ + own.start - 1, value, static_cast<std::size_t>(own.width()), f.align,
+             f.fill);
+    aside_mask_ &= ~(std::uint64_t{1} << i);
+    return;
+  }
+  SetAside(i, f, value);
 }
 
 void RecordText::SetNumber(const Field& f, std::string_view value) {
@@ -125,17 +173,48 @@ void RecordText::SetNumber(const Field& f, std::string_view value) {
   Set(f, value);
 }
 
+void RecordText::SetNumber(const Field& f, std::int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  SetNumber(f, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+void RecordText::AppendTo(std::string& out) const {
+  if (!in_place_ok_) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Field& f = fields_[i];
+      if (aside_mask_ & (std::uint64_t{1} << i))
+        out.append(aside_, aside_offset_[i], aside_size_[i]);
+      else
+        AppendPadded(out, f.constant, f.width(), f.align, f.fill);
+    }
+    return;
+  }
+  // The in-place text with the fields kept aside put in, in position order.
+  std::size_t done = 0;
+  for (std::uint64_t rest = aside_mask_; rest != 0; rest &= rest - 1) {
+    const Field& f = fields_[__builtin_ctzll(rest)];
+    const auto i = static_cast<std::size_t>(__builtin_ctzll(rest));
+    const auto from = static_cast<std::size_t>(f.start - 1);
+    out.append(in_place_ + done, from - done);
+    out.append(aside_, aside_offset_[i], aside_size_[i]);
+    done = static_cast<std::size_t>(f.end);
+  }
+  out.append(in_place_ + done, length_ - done);
+}
+
 std::string RecordText::Text() const {
   std::string out;
-  out.reserve(arena_.size() + 320);
-  for (std::size_t i = 0; i < count_; ++i) {
-    const Field& f = fields_[i];
-    if (slots_[i].second == kUnset)
-      AppendPadded(out, f.constant, f.width(), f.align, f.fill);
-    else
-      out.append(arena_, slots_[i].first, slots_[i].second);
-  }
+  out.reserve(in_place_ok_ ? length_ + aside_.size() : aside_.size() + 320);
+  AppendTo(out);
   return out;
+}
+
+std::string_view RecordText::View() {
+  if (in_place_ok_ && aside_mask_ == 0) return {in_place_, length_};
+  built_.clear();
+  AppendTo(built_);
+  return built_;
 }
 
 }  // namespace sorvalen

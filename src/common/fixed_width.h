@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -65,30 +67,136 @@ constexpr std::array<Field, N + M> Concat(const std::array<Field, N>& a, const s
   return out;
 }
 
+// The text of a table with no field set: the constants and fill of every field, for a table
+// that covers positions 1 to its length without gap and fits kMaxInPlace characters (every layout
+// table). A constant that is not plain (ASCII without CR or LF) is left to the record to set.
+struct RecordBlank {
+  static constexpr std::size_t kMaxInPlace = 320;  // characters of the longest record
+  bool in_place = false;
+  std::size_t length = 0;
+  std::uint64_t aside_constants = 0;  // bit i: field i's constant is not plain
+  char text[kMaxInPlace] = {};
+  std::uint8_t field_at[kMaxInPlace] = {};  // the index of the field that covers each position
+};
+
+// Every byte ASCII and none a line break: padded, the text has one byte per character.
+constexpr bool IsPlainText(std::string_view text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || u == '\r' || u == '\n') return false;
+  }
+  return true;
+}
+
+// PadField of a plain text, written into exactly width bytes at out.
+constexpr void PadPlain(char* out, std::string_view text, std::size_t width, Align align,
+                        char fill) {
+  const std::size_t n = text.size() < width ? text.size() : width;
+  const std::size_t pad = width - n;
+  if (!std::is_constant_evaluated()) {
+    if (align == Align::Left) {
+      std::memcpy(out, text.data(), n);
+      std::memset(out + n, fill, pad);
+    } else {
+      std::memset(out, fill, pad);
+      std::memcpy(out + pad, text.data(), n);
+    }
+    return;
+  }
+  if (align == Align::Left) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = text[k];
+    for (std::size_t k = n; k < width; ++k) out[k] = fill;
+  } else {
+    for (std::size_t k = 0; k < pad; ++k) out[k] = fill;
+    for (std::size_t k = 0; k < n; ++k) out[pad + k] = text[k];
+  }
+}
+
+constexpr RecordBlank MakeRecordBlank(const Field* fields, std::size_t count) {
+  RecordBlank b;
+  if (count == 0 || count > 64) return b;
+  int next = 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (fields[i].start != next || fields[i].end < fields[i].start) return b;
+    next = fields[i].end + 1;
+  }
+  if (static_cast<std::size_t>(next - 1) > RecordBlank::kMaxInPlace) return b;
+  b.in_place = true;
+  b.length = static_cast<std::size_t>(next - 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Field& f = fields[i];
+    const auto width = static_cast<std::size_t>(f.width());
+    for (std::size_t k = 0; k < width; ++k)
+      b.field_at[f.start - 1 + k] = static_cast<std::uint8_t>(i);
+    if (IsPlainText(f.constant)) {
+      PadPlain(b.text + (f.start - 1), f.constant, width, f.align, f.fill);
+    } else {
+      PadPlain(b.text + (f.start - 1), {}, width, f.align, f.fill);
+      b.aside_constants |= std::uint64_t{1} << i;
+    }
+  }
+  return b;
+}
+
+template <const auto& Table>
+inline constexpr RecordBlank kRecordBlank = MakeRecordBlank(Table.data(), Table.size());
+
 // The text of one record being built: starts as the constants and fill of every field.
 // The table must outlive the record text (record tables are constexpr globals).
+//
+// A table with a RecordBlank in place is built in place: a field whose value is plain is padded
+// at its position; any other field's padded text is kept aside and put in when the text is
+// asked for. Either way the text is the fields' padded texts in table order.
 class RecordText {
  public:
+  static constexpr std::size_t kMaxFields = 64;
+
+  // The table's blank worked out at compile time (the writers' form).
+  template <const auto& Table>
+  static RecordText Of() {
+    static_assert(Table.size() <= kMaxFields, "a record table has at most 64 fields");
+    return RecordText(Table.data(), Table.size(), kRecordBlank<Table>, true);
+  }
   template <std::size_t N>
   explicit RecordText(const std::array<Field, N>& fields)
-      : fields_(fields.data()), count_(N), slots_(N, {0, kUnset}) {
-    arena_.reserve(384);
+      : RecordText(fields.data(), N, MakeRecordBlank(fields.data(), N), false) {
+    static_assert(N <= kMaxFields, "a record table has at most 64 fields");
   }
+  RecordText(const RecordText&) = delete;
+  RecordText& operator=(const RecordText&) = delete;
+
   // Sets a field through PadField (texts are cut to the width).
   void Set(const Field& f, std::string_view value);
   // Sets a numeric field whose digits must fit (amounts, counts, accounts): throws
   // RuntimeError("amount too large for the field") when value is longer than the field.
   void SetNumber(const Field& f, std::string_view value);
+  // SetNumber of the value's decimal digits ("-" first when negative).
+  void SetNumber(const Field& f, std::int64_t value);
   std::string Text() const;
+  // The text, valid until the record is changed or destroyed.
+  std::string_view View();
+  // Appends the text to out.
+  void AppendTo(std::string& out) const;
 
  private:
-  static constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
+  // blank_lasts: the blank has static storage and is kept for finding fields by position.
+  RecordText(const Field* fields, std::size_t count, const RecordBlank& blank, bool blank_lasts);
   std::size_t IndexOf(const Field& f) const;
+  // Keeps the padded text of field i aside (f gives width, alignment and fill).
+  void SetAside(std::size_t i, const Field& f, std::string_view value);
+
   const Field* fields_;
   std::size_t count_;
-  // Values set so far, padded, one after another; a field never set gives its constant.
-  std::string arena_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> slots_;  // offset, length in arena_
+  const RecordBlank* blank_;  // null unless it has static storage
+  std::size_t length_ = 0;    // in place: the record length (bytes of in_place_)
+  bool in_place_ok_;
+  // Fields whose text is kept aside (bit i for field i): offset and length in aside_.
+  std::uint64_t aside_mask_ = 0;
+  std::uint32_t aside_offset_[kMaxFields];
+  std::uint32_t aside_size_[kMaxFields];
+  std::string aside_;
+  std::string built_;  // View's text when a field is kept aside
+  char in_place_[RecordBlank::kMaxInPlace];
 };
 
 // The field's text from a record line, trimmed of blanks (empty past the end).

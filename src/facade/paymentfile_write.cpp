@@ -94,7 +94,7 @@ bool WriteFlatFile(const std::string& path, const TextTable& lines, std::string&
     return false;
   }
   for (std::size_t row = 1; row <= lines.RowCount() && !file.HadWriteError(); ++row)
-    file.WriteLine(lines.GetCell(1, row));
+    file.WriteLine(lines.LineAt(row));
   if (file.Closefile()) return true;
   error = file.m_error;
   std::error_code ignored;

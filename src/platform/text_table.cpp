@@ -4,13 +4,65 @@ namespace sorvalen {
 namespace {
 const std::string kEmpty;
 
-bool NeedsQuotes(const std::string& cell) {
-  return (!cell.empty() && cell.front() == '"') || cell.find_first_of("\t\r\n") != std::string::npos;
+bool NeedsQuotes(std::string_view cell) {
+  return (!cell.empty() && cell.front() == '"') ||
+         cell.find_first_of("\t\r\n") != std::string_view::npos;
 }
 }  // namespace
 
+void TextTable::AddLine(std::string_view line) {
+  if (!rows_.empty()) {
+    rows_.emplace_back();
+    rows_.back().resize(1);
+    rows_.back()[0] = std::string(line);
+    if (columns_ < 1) columns_ = 1;
+    return;
+  }
+  line_text_.append(line);
+  line_ends_.push_back(line_text_.size());
+  if (!line_cells_.empty()) line_cells_.emplace_back(line);
+  columns_ = 1;
+}
+
+void TextTable::ReserveLines(std::size_t lines, std::size_t bytes) {
+  if (!rows_.empty()) return;
+  line_ends_.reserve(line_ends_.size() + lines);
+  line_text_.reserve(line_text_.size() + bytes);
+}
+
+void TextTable::Clear() {
+  rows_.clear();
+  columns_ = 0;
+  line_text_.clear();
+  line_ends_.clear();
+  line_cells_.clear();
+}
+
+void TextTable::LinesToRows() {
+  if (line_ends_.empty()) return;
+  std::vector<Row> rows(line_ends_.size());
+  for (std::size_t i = 0; i < line_ends_.size(); ++i) {
+    rows[i].resize(1);
+    rows[i][0] = std::string(LineAt(i + 1));
+  }
+  rows_ = std::move(rows);
+  line_text_.clear();
+  line_text_.shrink_to_fit();
+  line_ends_.clear();
+  line_ends_.shrink_to_fit();
+  line_cells_.clear();
+}
+
+std::string_view TextTable::LineAt(std::size_t row) const {
+  if (row < 1 || row > RowCount()) return {};
+  if (!rows_.empty()) return rows_[row - 1].empty() ? std::string_view() : rows_[row - 1][0];
+  const std::size_t begin = row == 1 ? 0 : line_ends_[row - 2];
+  return std::string_view(line_text_).substr(begin, line_ends_[row - 1] - begin);
+}
+
 void TextTable::SetCell(std::size_t column, std::size_t row, std::string text) {
   if (column < 1 || row < 1) return;
+  LinesToRows();
   if (rows_.size() < row) rows_.resize(row);
   auto& r = rows_[row - 1];
   if (r.size() < column) r.resize(column);
@@ -19,6 +71,14 @@ void TextTable::SetCell(std::size_t column, std::size_t row, std::string text) {
 }
 
 const std::string& TextTable::GetCell(std::size_t column, std::size_t row) const {
+  if (!line_ends_.empty()) {
+    if (column != 1 || row < 1 || row > line_ends_.size()) return kEmpty;
+    if (line_cells_.empty()) {
+      line_cells_.reserve(line_ends_.size());
+      for (std::size_t i = 1; i <= line_ends_.size(); ++i) line_cells_.emplace_back(LineAt(i));
+    }
+    return line_cells_[row - 1];
+  }
   if (row < 1 || row > rows_.size()) return kEmpty;
   const auto& r = rows_[row - 1];
   if (column < 1 || column > r.size()) return kEmpty;
@@ -26,6 +86,7 @@ const std::string& TextTable::GetCell(std::size_t column, std::size_t row) const
 }
 
 std::string TextTable::RowText(std::size_t row) const {
+  if (!line_ends_.empty()) return std::string(LineAt(row));
   if (row < 1 || row > rows_.size()) return {};
   const auto& r = rows_[row - 1];
   std::size_t n = r.size();
@@ -39,6 +100,7 @@ std::string TextTable::RowText(std::size_t row) const {
 }
 
 std::size_t TextTable::FindColumn(std::string_view name) const {
+  if (!line_ends_.empty()) return LineAt(1) == name ? 1 : 0;
   if (rows_.empty()) return 0;
   const auto& r = rows_[0];
   for (std::size_t i = 0; i < r.size(); ++i)
@@ -102,21 +164,27 @@ void TextTable::LoadFromText(std::string_view text) {
 
 std::string TextTable::ToText() const {
   std::string out;
+  auto add_cell = [&out](std::string_view cell) {
+    if (NeedsQuotes(cell)) {
+      out += '"';
+      for (char ch : cell) {
+        if (ch == '"') out += '"';
+        out += ch;
+      }
+      out += '"';
+    } else {
+      out += cell;
+    }
+  };
+  for (std::size_t r = 1; r <= line_ends_.size(); ++r) {
+    add_cell(LineAt(r));
+    out += "\r\n";
+  }
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     const auto& row = rows_[r];
     for (std::size_t c = 0; c < row.size(); ++c) {
       if (c) out += '\t';
-      const std::string& cell = row[c];
-      if (NeedsQuotes(cell)) {
-        out += '"';
-        for (char ch : cell) {
-          if (ch == '"') out += '"';
-          out += ch;
-        }
-        out += '"';
-      } else {
-        out += cell;
-      }
+      add_cell(row[c]);
     }
     out += "\r\n";
   }

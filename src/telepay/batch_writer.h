@@ -31,6 +31,9 @@ inline constexpr std::int16_t kDomestic = 3;
 std::int32_t NextCounter(std::int32_t value);
 // The last `digits` decimal digits of a non-negative number, zero-filled on the left.
 std::string LastDigits(std::int64_t value, int digits);
+// The decimal digits of value ("-" first when negative), written into buffer.
+inline constexpr std::size_t kDecimalSize = 24;
+std::string_view Decimal(char (&buffer)[kDecimalSize], std::int64_t value);
 // The amount without sign in hundredths, halves away from zero.
 std::int64_t AmountInMinorUnits(Currency amount);
 // Blank: empty once leading and trailing blanks are removed.
@@ -51,9 +54,11 @@ class BatchWriter {
   // A wage header for paymenttype 1, a domestic transfer otherwise. The amount is the
   // payment's AmountDetails, except in a wage batch: the transfer before a KID line carries
   // that line's amount and text code 601, a wage header the sum (hundredths) of its lines.
+  // text_code: the payment's TextCode for paymenttype, when the caller has worked it out.
   bool BuildBetfor21(std::int16_t paymenttype, const Payment& payment,
                      const Payment* kid_line = nullptr,
-                     std::optional<std::int64_t> wage_sum_minor = std::nullopt);
+                     std::optional<std::int64_t> wage_sum_minor = std::nullopt,
+                     std::optional<int> text_code = std::nullopt);
   bool BuildBetfor22(const Payment& payment, const Payment& sub);
   // text_code: TextCode of the main payment for the paymenttype that decides the mode.
   bool BuildBetfor23(int text_code, const Payment& payment, const Payment& sub);
@@ -69,7 +74,7 @@ class BatchWriter {
 
   // Record completion: checks the length (in characters), appends the four lines and counts
   // the record. A wrong length sets the "Unexpected amount of data" message and returns false.
-  bool CompleteRecord(std::string_view record_name, const std::string& record);
+  bool CompleteRecord(std::string_view record_name, std::string_view record);
 
   TextTable& lines() { return lines_; }
   std::int64_t record_count() const { return record_count_; }
@@ -82,6 +87,10 @@ class BatchWriter {
   void FillPrefix(RecordText& rec, const Field& field_60, std::string_view value_60);
   // Header and prefix of a transfer record, whose 60-70 is a debtor account.
   void StartTransfer(RecordText& rec, std::int16_t header_type, const Payment& payment);
+  // PaymentDateYYMMDD, kept for the next payment of the same date.
+  const std::string& PaymentDateText(const Payment& payment);
+  // Room in the line list for this many more records.
+  void ReserveRecords(std::size_t records);
   // Runs body (which builds, completes and returns true, or returns false); an exception
   // becomes m_error = record name + ": " + its text.
   template <class Body>
@@ -92,6 +101,9 @@ class BatchWriter {
   std::int64_t record_count_ = 0;
   std::int64_t payment_count_ = 0;
   std::string today_mmdd_;
+  std::optional<double> payment_date_serial_;  // the date payment_date_ was made from
+  std::string payment_date_;
+  std::string scratch_;  // a record field's text being put together
 };
 
 // Sets an account field: blanks around it are dropped, and one longer than 11 characters fails.

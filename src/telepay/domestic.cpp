@@ -32,21 +32,27 @@ std::string InvoiceDateText(const std::string& text) {
   return out;
 }
 
-// The free-text line of a BETFOR23: the first rule that applies.
-std::string FreeText(const Payment& sub) {
+// The free-text line of a BETFOR23: the first rule that applies. Built in text when it is not
+// the sub-payment's own TextTilGiro.
+std::string_view FreeText(const Payment& sub, std::string& text) {
   if (!IsBlank(sub.TextTilGiro)) return sub.TextTilGiro;
+  text.clear();
   if (IsRealInvoiceNumber(sub.InvoiceNumber)) {
-    std::string text(sub.Amount < Currency{} ? msg::kTelepayCreditNote : msg::kTelepayInvoice);
+    text += sub.Amount < Currency{} ? msg::kTelepayCreditNote : msg::kTelepayInvoice;
     text += sub.InvoiceNumber;
-    if (!IsBlank(sub.CustomerNo))
-      text += std::string(msg::kTelepayCustomerNoAfterInvoice) + sub.CustomerNo;
-    return text;
+    if (!IsBlank(sub.CustomerNo)) {
+      text += msg::kTelepayCustomerNoAfterInvoice;
+      text += sub.CustomerNo;
+    }
+  } else if (!IsBlank(sub.CustomerNo)) {
+    text += msg::kTelepayCustomerNo;
+    text += sub.CustomerNo;
+    text += msg::kTelepayUnspecifiedInvoice;
+  } else if (!IsBlank(sub.KID)) {
+    text += msg::kTelepayKid;
+    text += sub.KID;
   }
-  if (!IsBlank(sub.CustomerNo))
-    return std::string(msg::kTelepayCustomerNo) + sub.CustomerNo +
-           std::string(msg::kTelepayUnspecifiedInvoice);
-  if (!IsBlank(sub.KID)) return std::string(msg::kTelepayKid) + sub.KID;
-  return {};
+  return text;
 }
 
 // How a wage payment's Giro is taken: digits decide, blanks and "." aside.
@@ -90,11 +96,11 @@ int BatchWriter::TransferTextCode(std::int16_t paymenttype, const Payment& payme
 }
 
 bool BatchWriter::BuildBetfor21(std::int16_t paymenttype, const Payment& payment,
-                                const Payment* kid_line,
-                                std::optional<std::int64_t> wage_sum_minor) {
+                                const Payment* kid_line, std::optional<std::int64_t> wage_sum_minor,
+                                std::optional<int> text_code) {
   return Record(kBetfor21Name, [&] {
     const bool wage_header = paymenttype == kWages;
-    RecordText rec(kBetfor21);
+    RecordText rec = RecordText::Of<kBetfor21>();
     StartTransfer(rec, paymenttype, payment);
     if (wage_header) {
       const std::int16_t subtype = IntegerOrZero(Value(payment.Remitsubtype));
@@ -103,7 +109,7 @@ bool BatchWriter::BuildBetfor21(std::int16_t paymenttype, const Payment& payment
         return false;
       }
     }
-    rec.Set(FieldOf(kBetfor21, "payment_date"), PaymentDateYYMMDD(payment));
+    rec.Set(FieldOf(kBetfor21, "payment_date"), PaymentDateText(payment));
     if (wage_header) {
       rec.Set(FieldOf(kBetfor21, "wage_text"),
               std::string(msg::kTelepayWageText) + payment.Wageperiod);
@@ -117,15 +123,20 @@ bool BatchWriter::BuildBetfor21(std::int16_t paymenttype, const Payment& payment
       rec.Set(FieldOf(kBetfor21, "postal_code"), payment.PostalCode);
       rec.Set(FieldOf(kBetfor21, "city"), payment.City);
     }
-    const int code = kid_line ? kCodeKid : TransferTextCode(paymenttype, payment);
-    rec.Set(FieldOf(kBetfor21, "text_code"), std::to_string(code));
+    int code = kCodeKid;
+    if (!kid_line) {
+      code = text_code ? *text_code : TextCode(paymenttype, payment);
+      if (code == kCodeInvoices) code = kCodeFreeText;
+    }
+    char digits[kDecimalSize];
+    rec.Set(FieldOf(kBetfor21, "text_code"), Decimal(digits, code));
     rec.Set(FieldOf(kBetfor21, "transaction_kind"), wage_header ? "L" : "F");
     const std::int64_t amount = wage_sum_minor ? *wage_sum_minor
                                 : kid_line     ? AmountInMinorUnits(kid_line->Amount)
                                                : AmountInMinorUnits(payment.AmountDetails);
-    rec.SetNumber(FieldOf(kBetfor21, "amount"), std::to_string(amount));
+    rec.SetNumber(FieldOf(kBetfor21, "amount"), amount);
     rec.Set(FieldOf(kBetfor21, "client_reference"), payment.ClientReference);
-    if (!CompleteRecord(kBetfor21Name, rec.Text())) return false;
+    if (!CompleteRecord(kBetfor21Name, rec.View())) return false;
     ++payment_count_;
     return true;
   });
@@ -133,13 +144,13 @@ bool BatchWriter::BuildBetfor21(std::int16_t paymenttype, const Payment& payment
 
 bool BatchWriter::BuildBetfor22(const Payment& payment, const Payment& sub) {
   return Record(kBetfor22Name, [&] {
-    RecordText rec(kBetfor22);
+    RecordText rec = RecordText::Of<kBetfor22>();
     StartTransfer(rec, kWages, payment);
     SetAccount(rec, FieldOf(kBetfor22, "credit_account"), payment.Giro);
     rec.Set(FieldOf(kBetfor22, "name"), payment.Name);
-    rec.SetNumber(FieldOf(kBetfor22, "amount"), std::to_string(AmountInMinorUnits(sub.Amount)));
+    rec.SetNumber(FieldOf(kBetfor22, "amount"), AmountInMinorUnits(sub.Amount));
     rec.Set(FieldOf(kBetfor22, "reference"), sub.Reference);
-    return CompleteRecord(kBetfor22Name, rec.Text());
+    return CompleteRecord(kBetfor22Name, rec.View());
   });
 }
 
@@ -147,15 +158,15 @@ bool BatchWriter::BuildBetfor23(int text_code, const Payment& payment, const Pay
   return Record(kBetfor23Name, [&] {
     const bool free_text = text_code == kCodeFreeText;
     const bool invoice_fields = !free_text && IsBlank(sub.KID);
-    RecordText rec(kBetfor23);
+    RecordText rec = RecordText::Of<kBetfor23>();
     StartTransfer(rec, kDomestic, payment);
     if (free_text) {
-      rec.Set(FieldOf(kBetfor23, "message_1"), FreeText(sub));
+      rec.Set(FieldOf(kBetfor23, "message_1"), FreeText(sub, scratch_));
     } else {
       rec.Set(FieldOf(kBetfor23, "kid"), sub.KID);
     }
     rec.Set(FieldOf(kBetfor23, "reference"), sub.Reference);
-    rec.SetNumber(FieldOf(kBetfor23, "amount"), std::to_string(AmountInMinorUnits(sub.Amount)));
+    rec.SetNumber(FieldOf(kBetfor23, "amount"), AmountInMinorUnits(sub.Amount));
     rec.Set(FieldOf(kBetfor23, "sign"), sub.Amount < Currency{} ? "K" : "D");
     if (invoice_fields) {
       rec.Set(FieldOf(kBetfor23, "invoice_number"), sub.InvoiceNumber);
@@ -163,17 +174,18 @@ bool BatchWriter::BuildBetfor23(int text_code, const Payment& payment, const Pay
       if (!IsBlank(sub.InvoiceDate))
         rec.Set(FieldOf(kBetfor23, "invoice_date"), InvoiceDateText(sub.InvoiceDate));
     }
-    return CompleteRecord(kBetfor23Name, rec.Text());
+    return CompleteRecord(kBetfor23Name, rec.View());
   });
 }
 
 std::optional<TextTable> BatchWriter::FormatDomesticBatch(Collection<Payment>& payments) {
   try {
     if (!BuildBetfor00(kDomestic)) return std::nullopt;
+    ReserveRecords(payments.Count() * 3 + 2);
     for (const Payment& payment : payments) {
-      if (!BuildBetfor21(kDomestic, payment)) return std::nullopt;
+      const int code = TextCode(kDomestic, payment);
+      if (!BuildBetfor21(kDomestic, payment, nullptr, std::nullopt, code)) return std::nullopt;
       if (const Collection<Payment>* subs = payment.SubPaymentsIfAny(); subs && !subs->empty()) {
-        const int code = TextCode(kDomestic, payment);
         for (const Payment& sub : *subs)
           if (!BuildBetfor23(code, payment, sub)) return std::nullopt;
       }

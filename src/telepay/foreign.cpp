@@ -17,13 +17,13 @@ std::string_view Trim(std::string_view text) {
 
 bool BatchWriter::BuildBetfor01(std::int16_t paymenttype, const Payment& payment) {
   return Record(kBetfor01Name, [&] {
-    RecordText rec(kBetfor01);
+    RecordText rec = RecordText::Of<kBetfor01>();
     StartTransfer(rec, paymenttype, payment);
-    rec.Set(FieldOf(kBetfor01, "payment_date"), PaymentDateYYMMDD(payment));
+    rec.Set(FieldOf(kBetfor01, "payment_date"), PaymentDateText(payment));
     if (payment.CurrencyCodePay != payment.CurrencyCode)
       rec.Set(FieldOf(kBetfor01, "currency_pay"), payment.CurrencyCodePay);
     rec.Set(FieldOf(kBetfor01, "currency_code"), payment.CurrencyCode);
-    if (!CompleteRecord(kBetfor01Name, rec.Text())) return false;
+    if (!CompleteRecord(kBetfor01Name, rec.View())) return false;
     ++payment_count_;
     return true;
   });
@@ -31,7 +31,7 @@ bool BatchWriter::BuildBetfor01(std::int16_t paymenttype, const Payment& payment
 
 bool BatchWriter::BuildBetfor02(std::int16_t paymenttype, const Payment& payment) {
   return Record(kBetfor02Name, [&] {
-    RecordText rec(kBetfor02);
+    RecordText rec = RecordText::Of<kBetfor02>();
     StartTransfer(rec, paymenttype, payment);
     rec.Set(FieldOf(kBetfor02, "swift"), payment.SWIFTcode);
     rec.Set(FieldOf(kBetfor02, "bank_name"), payment.Bankname);
@@ -42,13 +42,13 @@ bool BatchWriter::BuildBetfor02(std::int16_t paymenttype, const Payment& payment
       rec.Set(FieldOf(kBetfor02, "swift_reimbursement"), payment.SWIFTcoderembbank);
     rec.Set(FieldOf(kBetfor02, "bank_country"), payment.BankLandkode);
     rec.Set(FieldOf(kBetfor02, "bank_code"), payment.Bankkode);
-    return CompleteRecord(kBetfor02Name, rec.Text());
+    return CompleteRecord(kBetfor02Name, rec.View());
   });
 }
 
 bool BatchWriter::BuildBetfor03(const Payment& payment) {
   return Record(kBetfor03Name, [&] {
-    RecordText rec(kBetfor03);
+    RecordText rec = RecordText::Of<kBetfor03>();
     StartTransfer(rec, kForeign, payment);
     rec.Set(FieldOf(kBetfor03, "iban"), payment.IBAN);
     rec.Set(FieldOf(kBetfor03, "name"), payment.Name);
@@ -61,13 +61,13 @@ bool BatchWriter::BuildBetfor03(const Payment& payment) {
       rec.Set(FieldOf(kBetfor03, "address_3"), postal_line);
     }
     rec.Set(FieldOf(kBetfor03, "country_code"), payment.countrycode);
-    return CompleteRecord(kBetfor03Name, rec.Text());
+    return CompleteRecord(kBetfor03Name, rec.View());
   });
 }
 
 bool BatchWriter::BuildBetfor04(const Payment& payment, const Payment& sub) {
   return Record(kBetfor04Name, [&] {
-    RecordText rec(kBetfor04);
+    RecordText rec = RecordText::Of<kBetfor04>();
     StartTransfer(rec, kForeign, payment);
     std::string text;
     if (IsRealInvoiceNumber(sub.InvoiceNumber))
@@ -78,13 +78,12 @@ bool BatchWriter::BuildBetfor04(const Payment& payment, const Payment& sub) {
       text = sub.TextTilGiro;
     rec.Set(FieldOf(kBetfor04, "beneficiary_text"), text);
     rec.Set(FieldOf(kBetfor04, "reference"), sub.Reference);
-    rec.SetNumber(FieldOf(kBetfor04, "amount"),
-                  std::to_string(AmountInMinorUnits(sub.CurrencyAmount)));
+    rec.SetNumber(FieldOf(kBetfor04, "amount"), AmountInMinorUnits(sub.CurrencyAmount));
     rec.Set(FieldOf(kBetfor04, "sign"), sub.CurrencyAmount < Currency{} ? "K" : "D");
     rec.Set(FieldOf(kBetfor04, "artcode"), sub.Artcode);
     rec.Set(FieldOf(kBetfor04, "message"), sub.message);
     if (!sub.KIDabroad.empty()) rec.Set(FieldOf(kBetfor04, "kid_flag"), "K");
-    return CompleteRecord(kBetfor04Name, rec.Text());
+    return CompleteRecord(kBetfor04Name, rec.View());
   });
 }
 

@@ -1,5 +1,6 @@
 // Telepay batch frame: dispatch by payment type, application header, common record prefix,
 // BETFOR00, BETFOR99, record completion and the two sequence counters.
+#include <charconv>
 #include <cstdio>
 #include <limits>
 
@@ -38,9 +39,18 @@ std::int32_t NextCounter(std::int32_t value) {
 }
 
 std::string LastDigits(std::int64_t value, int digits) {
-  std::string text = std::to_string(value < 0 ? 0 : value);
-  if (text.size() > static_cast<std::size_t>(digits)) return text.substr(text.size() - digits);
-  return std::string(digits - text.size(), '0') + text;
+  char buffer[kDecimalSize];
+  const std::string_view text = Decimal(buffer, value < 0 ? 0 : value);
+  const auto want = static_cast<std::size_t>(digits);
+  if (text.size() > want) return std::string(text.substr(text.size() - want));
+  std::string out(want - text.size(), '0');
+  out += text;
+  return out;
+}
+
+std::string_view Decimal(char (&buffer)[kDecimalSize], std::int64_t value) {
+  const char* end = std::to_chars(buffer, buffer + kDecimalSize, value).ptr;
+  return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 std::int64_t AmountInMinorUnits(Currency amount) { return amount.Abs().ToMinorUnits(2); }
@@ -103,17 +113,38 @@ void BatchWriter::StartTransfer(RecordText& rec, std::int16_t header_type, const
   rec.Set(FieldOf(kBetfor21, "sequence"), LastDigits(w_.TelepayTransSequence, 4));
 }
 
-bool BatchWriter::CompleteRecord(std::string_view record_name, const std::string& record) {
+const std::string& BatchWriter::PaymentDateText(const Payment& payment) {
+  if (payment.paymentdate.IsDate() && payment_date_serial_ == payment.paymentdate.Serial())
+    return payment_date_;
+  std::string text = PaymentDateYYMMDD(payment);
+  payment_date_ = std::move(text);
+  if (payment.paymentdate.IsDate())
+    payment_date_serial_ = payment.paymentdate.Serial();
+  else
+    payment_date_serial_.reset();
+  return payment_date_;
+}
+
+void BatchWriter::ReserveRecords(std::size_t records) {
+  lines_.ReserveLines(records * kLinesPerRecord, records * static_cast<std::size_t>(kRecordLength));
+}
+
+bool BatchWriter::CompleteRecord(std::string_view record_name, std::string_view record) {
   if (Utf8Length(record) != static_cast<std::size_t>(kRecordLength)) {
     w_.m_error = std::string(msg::kTelepayUnexpectedAmountOfData) + std::string(record_name) +
                  std::string(msg::kTelepayTerminatingExport);
     return false;
   }
-  std::string_view rest = record;
-  for (int i = 0; i < kLinesPerRecord; ++i) {
-    const std::string_view line = Utf8Prefix(rest, kLineLength);
-    lines_.AddLine(std::string(line));
-    rest.remove_prefix(line.size());
+  if (record.size() == static_cast<std::size_t>(kRecordLength)) {  // one byte per character
+    for (int i = 0; i < kLinesPerRecord; ++i)
+      lines_.AddLine(record.substr(i * kLineLength, kLineLength));
+  } else {
+    std::string_view rest = record;
+    for (int i = 0; i < kLinesPerRecord; ++i) {
+      const std::string_view line = Utf8Prefix(rest, kLineLength);
+      lines_.AddLine(line);
+      rest.remove_prefix(line.size());
+    }
   }
   ++record_count_;
   return true;
@@ -121,27 +152,27 @@ bool BatchWriter::CompleteRecord(std::string_view record_name, const std::string
 
 bool BatchWriter::BuildBetfor00(std::int16_t paymenttype) {
   return Record(kBetfor00Name, [&] {
-    RecordText rec(kBetfor00);
+    RecordText rec = RecordText::Of<kBetfor00>();
     BuildApplicationHeader(rec, paymenttype);
     FillPrefix(rec, FieldOf(kBetfor00, "division"), w_.Division);
     rec.Set(FieldOf(kBetfor00, "date"), today_mmdd_);
     rec.Set(FieldOf(kBetfor00, "operator"), w_.Operator);
-    return CompleteRecord(kBetfor00Name, rec.Text());
+    return CompleteRecord(kBetfor00Name, rec.View());
   });
 }
 
 bool BatchWriter::BuildBetfor99(std::int16_t paymenttype) {
   return Record(kBetfor99Name, [&] {
-    RecordText rec(kBetfor99);
+    RecordText rec = RecordText::Of<kBetfor99>();
     BuildApplicationHeader(rec, paymenttype);
     FillPrefix(rec, FieldOf(kBetfor99, "blank_60"), "");
     rec.Set(FieldOf(kBetfor99, "date"), today_mmdd_);
     // A foreign batch reports no payment count.
     rec.SetNumber(FieldOf(kBetfor99, "payment_count"),
-                  std::to_string(paymenttype == kForeign ? 0 : payment_count_));
+                  paymenttype == kForeign ? std::int64_t{0} : payment_count_);
     // The trailer counts itself.
-    rec.SetNumber(FieldOf(kBetfor99, "record_count"), std::to_string(record_count_ + 1));
-    return CompleteRecord(kBetfor99Name, rec.Text());
+    rec.SetNumber(FieldOf(kBetfor99, "record_count"), record_count_ + 1);
+    return CompleteRecord(kBetfor99Name, rec.View());
   });
 }
 

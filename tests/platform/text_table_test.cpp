@@ -109,5 +109,49 @@ TEST(TextTableTest, CellsRowsAndColumns) {
   EXPECT_EQ(t.GetCell(1, 3), "line");
 }
 
+// A line list (AddLine only) keeps its lines in one buffer; every reader sees the same rows as
+// in a table of one cell per row, and the first SetCell turns it into cells without a loss.
+TEST(TextTableTest, LineListReadsAsOneCellPerRow) {
+  const std::vector<std::string> lines = {"NY000010", "", "\"quoted", "tab\there", "ÆØÅ line"};
+  TextTable list;
+  TextTable cells;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    list.AddLine(lines[i]);
+    cells.SetCell(1, i + 1, lines[i]);
+  }
+  ExpectSameCells(list, cells);
+  EXPECT_EQ(list.ToText(), cells.ToText());
+  for (std::size_t r = 0; r <= lines.size() + 1; ++r) {
+    EXPECT_EQ(list.RowText(r), cells.RowText(r)) << r;
+    EXPECT_EQ(list.LineAt(r), cells.LineAt(r)) << r;
+  }
+  EXPECT_EQ(list.GetCell(2, 1), "");
+  EXPECT_EQ(list.FindColumn("NY000010"), 1u);
+  EXPECT_EQ(list.FindColumn("NY"), 0u);
+
+  // Lines added after GetCell are read as well; earlier references stay valid until a change.
+  const std::string& first = list.GetCell(1, 1);
+  EXPECT_EQ(first, "NY000010");
+  list.AddLine("late");
+  EXPECT_EQ(list.GetCell(1, 6), "late");
+  EXPECT_EQ(list.LineAt(6), "late");
+
+  list.SetCell(2, 2, "x");
+  EXPECT_EQ(list.RowCount(), 6u);
+  EXPECT_EQ(list.ColumnCount(), 2u);
+  EXPECT_EQ(list.RowText(1), "NY000010");
+  EXPECT_EQ(list.RowText(2), "\tx");
+  EXPECT_EQ(list.GetCell(1, 5), "ÆØÅ line");
+  list.AddLine("after cells");
+  EXPECT_EQ(list.GetCell(1, 7), "after cells");
+
+  list.Clear();
+  EXPECT_EQ(list.RowCount(), 0u);
+  list.ReserveLines(10, 800);
+  list.AddLine("again");
+  EXPECT_EQ(list.RowCount(), 1u);
+  EXPECT_EQ(list.ToText(), "again\r\n");
+}
+
 }  // namespace
 }  // namespace sorvalen

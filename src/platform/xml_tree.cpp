@@ -242,7 +242,18 @@ void XmlTextWriter::Open(const XmlElement& element) {
 
 void XmlTextWriter::Add(const XmlElement& element) {
   WriteUnwritten();
+  constexpr std::size_t kSample = 256;  // elements averaged before the buffer is sized
+  if (adds_ >= kSample || expected_adds_ <= kSample) {
+    WriteElement(out_, element, open_.size());
+    return;
+  }
+  const std::size_t before = out_.size();
   WriteElement(out_, element, open_.size());
+  add_bytes_ += out_.size() - before;
+  if (++adds_ == kSample) {
+    const std::size_t rest = (add_bytes_ / kSample) * (expected_adds_ - kSample);
+    out_.reserve(out_.size() + rest + rest / 4 + 4096);
+  }
 }
 
 void XmlTextWriter::Close() {

@@ -106,8 +106,11 @@ class XmlTextWriter {
   // The document, every element closed; it holds the text only (see XmlTree::root).
   XmlTree Finish() &&;
 
-  std::size_t size() const { return out_.size(); }
-  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
+  // About how many elements Add will write in all (the transactions of a message): once some
+  // are written, the text's buffer is sized for all of them from their average size and a
+  // margin, so that a large text is not copied over and over as it grows. A buffer sized too
+  // small still grows; the unused rest of one sized too large is never touched.
+  void ExpectAdds(std::size_t count) { expected_adds_ = count; }
 
  private:
   struct OpenElement {
@@ -118,6 +121,9 @@ class XmlTextWriter {
 
   std::string out_;
   std::vector<OpenElement> open_;
+  std::size_t expected_adds_ = 0;
+  std::size_t adds_ = 0;
+  std::size_t add_bytes_ = 0;  // the text written by the first adds_ calls of Add
 };
 
 // Text with the characters XML 1.0 does not allow removed (invalid UTF-8 sequences included).

@@ -182,6 +182,23 @@ TEST(XmlTreeTest, WriterMatchesTheTreeRendering) {
   EXPECT_EQ(std::move(standalone).Finish().ToXml(), single.ToXml());
 }
 
+// The announced count only sizes the buffer: fewer or more elements come out the same.
+TEST(XmlTreeTest, WriterTextDoesNotDependOnTheAnnouncedCount) {
+  for (std::size_t announced : {0, 10, 300, 1000, 5000}) {
+    XmlTree tree("R");
+    XmlTextWriter out;
+    out.ExpectAdds(announced);
+    out.Open(XmlElement("R"));
+    for (int i = 0; i < 1000; ++i) {
+      XmlElement e("E", std::string(i % 50, 'x'));
+      e.AddChild("N", std::to_string(i));
+      out.Add(e);
+      tree.root().Attach(std::move(e));
+    }
+    EXPECT_EQ(std::move(out).Finish().ToXml(), tree.ToXml()) << announced;
+  }
+}
+
 // A written document holds its text only; its tree is loaded from it when asked for.
 TEST(XmlTreeTest, WrittenDocumentLoadsItsTreeOnUse) {
   XmlTextWriter out;

@@ -55,6 +55,7 @@ std::optional<XmlTree> cISO20022::FormatData(Collection<Payment>& payments,
   }
   try {
     XmlTextWriter out;
+    out.ExpectAdds(payments.Count());
     out.Open(document);
     out.Open(XmlElement("CstmrCdtTrfInitn"));
     out.Add(header);

@@ -1,5 +1,8 @@
 // sorvalen write --format F --type T [--out DIR] [--stdout] INPUT.json
 #include <CLI/CLI.hpp>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -25,6 +28,11 @@ int RunWrite(const WriteOptions& o) {
   Paymentfile file;
   Collection<Payment> payments;
   LoadWriteInput(ReadJsonFile(o.input), file, payments);
+#ifdef __GLIBC__
+  // The JSON tree is freed: its pages go back to the system before the file is built, so that
+  // the payments and the file's text are what the command holds at its peak, not the tree too.
+  malloc_trim(0);
+#endif
   if (o.to_stdout) {
     // The flat formats are refused by the library itself (exit 1 with its text).
     StringBuffer xml;

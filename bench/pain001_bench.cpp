@@ -1,13 +1,17 @@
-// pain.001 writing with schema validation: N domestic payments, two sub-payments each, spread
-// over a few blocks. Schemas: $SORVALEN_SCHEMA_DIR or ../shared/schemas beside the source tree.
+// pain.001 writing with schema validation through the library's public path
+// (Paymentfile::WritePaymentfile: build, check against the schema, save): N domestic payments,
+// two sub-payments each, spread over a few blocks. Schemas: $SORVALEN_SCHEMA_DIR or
+// ../shared/schemas beside the source tree. The file written by the last run of each size stays
+// in $SORVALEN_BENCH_OUT (default /tmp/sorvalen-pain001-bench) as N/ISO20022.xml, so that
+// bench/pain001_vs_xmllint.sh can time `xmllint --noout --schema` on the very same file.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "iso20022/out/ciso20022.h"
 #include "sorvalen/date_value.h"
+#include "sorvalen/paymentfile.h"
 
 namespace {
 
@@ -16,6 +20,14 @@ std::string SchemaDir() {
   return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "shared" / "schemas")
       .lexically_normal()
       .string();
+}
+
+std::string OutDir(std::int64_t n) {
+  const char* env = std::getenv("SORVALEN_BENCH_OUT");
+  const std::filesystem::path dir =
+      std::filesystem::path(env && *env ? env : "/tmp/sorvalen-pain001-bench") / std::to_string(n);
+  std::filesystem::create_directories(dir);
+  return dir.string();
 }
 
 sorvalen::Collection<sorvalen::Payment> MakePayments(std::int64_t n) {
@@ -46,29 +58,32 @@ void BM_Pain001WriteAndValidate(benchmark::State& state) {
     state.SkipWithError("no pain.001.001.03.xsd (set SORVALEN_SCHEMA_DIR)");
     return;
   }
+  setenv("SORVALEN_SCHEMA_DIR", schemas.c_str(), 1);
   sorvalen::SetFixedNow(sorvalen::DateValue::FromYmd(2024, 3, 5, 9, 7, 3));
   auto payments = MakePayments(state.range(0));
-  std::size_t bytes = 0;
+  const std::string dir = OutDir(state.range(0));
+  std::string written;
   for (auto _ : state) {
-    sorvalen::cISO20022 writer;
-    writer.Companyname = "Firma AS";
-    writer.CompanyAddress = "adresse\tpostnr\tpoststed\r\nStorgata 1\t0150\tOslo";
-    writer.msgid = "BENCH1";
-    writer.OrgNumber = "999888777";
-    writer.SchemaDir = schemas;
-    auto doc = writer.FormatData(payments, 3);
-    if (!doc) {
-      state.SkipWithError(writer.m_error.c_str());
+    sorvalen::Paymentfile file;
+    file.Companyname = "Firma AS";
+    file.SetCompanyAddress("adresse\tpostnr\tpoststed\r\nStorgata 1\t0150\tOslo");
+    file.msgid = "BENCH1";
+    file.SetOrgNumber("999888777");
+    if (!file.WritePaymentfile(sorvalen::Paymentfile::kIso20022, sorvalen::Paymentfile::kDomestic,
+                               payments, dir, written)) {
+      state.SkipWithError(file.m_error.c_str());
       break;
     }
-    std::string xml = doc->ToXml();
-    bytes = xml.size();
-    benchmark::DoNotOptimize(xml.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["bytes"] = static_cast<double>(bytes);
+  if (!written.empty())
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(written));
   sorvalen::SetFixedNow(std::nullopt);
 }
-BENCHMARK(BM_Pain001WriteAndValidate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pain001WriteAndValidate)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/errors.h"
 #include "common/fixed_width.h"
 #include "common/messages.h"
+#include "common/payment_lookahead.h"
 #include "platform/codec.h"
 #include "sorvalen/date_value.h"
 
@@ -129,7 +130,9 @@ class Remittance {
 
   bool Transmission(Collection<Payment>& payments) {
     if (!BuildRecord10()) return false;
+    PaymentLookahead ahead(payments);
     for (Payment& payment : payments) {
+      ahead.Next();
       if (payment.GiroPaidFrom.empty()) payment.GiroPaidFrom = w_.GiroFromSetting;
       // An assignment is a run of consecutive payments with the same debit account. One that
       // got no transaction is not closed when the account changes again.
@@ -210,12 +213,11 @@ class Remittance {
       if (kind.in_assignment) ++assignment_records_;
       RecordText rec = RecordText::Of<Layout>();
       fill(rec);
-      const std::string_view text = rec.View();
-      if (Utf8Length(text) != kRecordLength) {
+      if (rec.CharCount() != kRecordLength) {
         w_.m_error = std::string(kind.length_message);
         return false;
       }
-      table_.AddLine(text);
+      table_.AddLine(rec.View());
       return true;
     } catch (...) {
       w_.m_error = std::string(kind.prefix) + CurrentExceptionText();

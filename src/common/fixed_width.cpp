@@ -153,13 +153,15 @@ void RecordText::SetAside(std::size_t i, const Field& f, std::string_view value)
   AppendPadded(aside_, value, f.width(), f.align, f.fill);
   aside_offset_[i] = static_cast<std::uint32_t>(offset);
   aside_size_[i] = static_cast<std::uint32_t>(aside_.size() - offset);
+  aside_chars_[i] = static_cast<std::uint32_t>(Utf8Length(std::string_view(aside_).substr(offset)));
   aside_mask_ |= std::uint64_t{1} << i;
 }
 
 void RecordText::Set(const Field& f, std::string_view value) {
   const std::size_t i = IndexOf(f);
   const Field& own = fields_[i];
-  if (in_place_ok_ && f.width() == own.width() && IsPlainText(value)) {
+  if (in_place_ok_ && f.width() == own.width() && static_cast<unsigned char>(f.fill) < 0x80 &&
+      IsPlainText(value)) {
     PadPlain(in_place_ + own.start - 1, value, static_cast<std::size_t>(own.width()), f.align,
              f.fill);
     aside_mask_ &= ~(std::uint64_t{1} << i);
@@ -201,6 +203,17 @@ void RecordText::AppendTo(std::string& out) const {
     done = static_cast<std::size_t>(f.end);
   }
   out.append(in_place_ + done, length_ - done);
+}
+
+std::size_t RecordText::CharCount() const {
+  if (!in_place_ok_) return Utf8Length(Text());
+  // The in-place text is ASCII: one character per byte.
+  std::size_t chars = length_;
+  for (std::uint64_t rest = aside_mask_; rest != 0; rest &= rest - 1) {
+    const auto i = static_cast<std::size_t>(__builtin_ctzll(rest));
+    chars = chars - static_cast<std::size_t>(fields_[i].width()) + aside_chars_[i];
+  }
+  return chars;
 }
 
 std::string RecordText::Text() const {

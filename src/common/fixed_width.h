@@ -69,12 +69,13 @@ constexpr std::array<Field, N + M> Concat(const std::array<Field, N>& a, const s
 
 // The text of a table with no field set: the constants and fill of every field, for a table
 // that covers positions 1 to its length without gap and fits kMaxInPlace characters (every layout
-// table). A constant that is not plain (ASCII without CR or LF) is left to the record to set.
+// table). A constant that is not plain (ASCII without CR or LF), or a fill that is not ASCII, is
+// left to the record to set: the blank is ASCII, one byte per character.
 struct RecordBlank {
   static constexpr std::size_t kMaxInPlace = 320;  // characters of the longest record
   bool in_place = false;
   std::size_t length = 0;
-  std::uint64_t aside_constants = 0;  // bit i: field i's constant is not plain
+  std::uint64_t aside_constants = 0;  // bit i: field i's constant or fill is not plain
   char text[kMaxInPlace] = {};
   std::uint8_t field_at[kMaxInPlace] = {};  // the index of the field that covers each position
 };
@@ -128,10 +129,10 @@ constexpr RecordBlank MakeRecordBlank(const Field* fields, std::size_t count) {
     const auto width = static_cast<std::size_t>(f.width());
     for (std::size_t k = 0; k < width; ++k)
       b.field_at[f.start - 1 + k] = static_cast<std::uint8_t>(i);
-    if (IsPlainText(f.constant)) {
+    if (IsPlainText(f.constant) && static_cast<unsigned char>(f.fill) < 0x80) {
       PadPlain(b.text + (f.start - 1), f.constant, width, f.align, f.fill);
     } else {
-      PadPlain(b.text + (f.start - 1), {}, width, f.align, f.fill);
+      PadPlain(b.text + (f.start - 1), {}, width, f.align, ' ');
       b.aside_constants |= std::uint64_t{1} << i;
     }
   }
@@ -144,9 +145,9 @@ inline constexpr RecordBlank kRecordBlank = MakeRecordBlank(Table.data(), Table.
 // The text of one record being built: starts as the constants and fill of every field.
 // The table must outlive the record text (record tables are constexpr globals).
 //
-// A table with a RecordBlank in place is built in place: a field whose value is plain is padded
-// at its position; any other field's padded text is kept aside and put in when the text is
-// asked for. Either way the text is the fields' padded texts in table order.
+// A table with a RecordBlank in place is built in place: a field whose value is plain (and fill
+// ASCII) is padded at its position; any other field's padded text is kept aside and put in when
+// the text is asked for. Either way the text is the fields' padded texts in table order.
 class RecordText {
  public:
   static constexpr std::size_t kMaxFields = 64;
@@ -173,6 +174,8 @@ class RecordText {
   // SetNumber of the value's decimal digits ("-" first when negative).
   void SetNumber(const Field& f, std::int64_t value);
   std::string Text() const;
+  // Utf8Length of the text.
+  std::size_t CharCount() const;
   // The text, valid until the record is changed or destroyed.
   std::string_view View();
   // Appends the text to out.
@@ -194,6 +197,7 @@ class RecordText {
   std::uint64_t aside_mask_ = 0;
   std::uint32_t aside_offset_[kMaxFields];
   std::uint32_t aside_size_[kMaxFields];
+  std::uint32_t aside_chars_[kMaxFields];
   std::string aside_;
   std::string built_;  // View's text when a field is kept aside
   char in_place_[RecordBlank::kMaxInPlace];

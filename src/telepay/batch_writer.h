@@ -75,6 +75,7 @@ class BatchWriter {
   // Record completion: checks the length (in characters), appends the four lines and counts
   // the record. A wrong length sets the "Unexpected amount of data" message and returns false.
   bool CompleteRecord(std::string_view record_name, std::string_view record);
+  bool CompleteRecord(std::string_view record_name, RecordText& record);
 
   TextTable& lines() { return lines_; }
   std::int64_t record_count() const { return record_count_; }
@@ -91,6 +92,8 @@ class BatchWriter {
   const std::string& PaymentDateText(const Payment& payment);
   // Room in the line list for this many more records.
   void ReserveRecords(std::size_t records);
+  // CompleteRecord of a text of chars characters.
+  bool CompleteText(std::string_view record_name, std::string_view record, std::size_t chars);
   // Runs body (which builds, completes and returns true, or returns false); an exception
   // becomes m_error = record name + ": " + its text.
   template <class Body>

@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/messages.h"
+#include "common/payment_lookahead.h"
 #include "common/subroutines.h"
 #include "sorvalen/date_value.h"
 #include "telepay/batch_writer.h"
@@ -136,7 +137,7 @@ bool BatchWriter::BuildBetfor21(std::int16_t paymenttype, const Payment& payment
                                                : AmountInMinorUnits(payment.AmountDetails);
     rec.SetNumber(FieldOf(kBetfor21, "amount"), amount);
     rec.Set(FieldOf(kBetfor21, "client_reference"), payment.ClientReference);
-    if (!CompleteRecord(kBetfor21Name, rec.View())) return false;
+    if (!CompleteRecord(kBetfor21Name, rec)) return false;
     ++payment_count_;
     return true;
   });
@@ -150,7 +151,7 @@ bool BatchWriter::BuildBetfor22(const Payment& payment, const Payment& sub) {
     rec.Set(FieldOf(kBetfor22, "name"), payment.Name);
     rec.SetNumber(FieldOf(kBetfor22, "amount"), AmountInMinorUnits(sub.Amount));
     rec.Set(FieldOf(kBetfor22, "reference"), sub.Reference);
-    return CompleteRecord(kBetfor22Name, rec.View());
+    return CompleteRecord(kBetfor22Name, rec);
   });
 }
 
@@ -174,7 +175,7 @@ bool BatchWriter::BuildBetfor23(int text_code, const Payment& payment, const Pay
       if (!IsBlank(sub.InvoiceDate))
         rec.Set(FieldOf(kBetfor23, "invoice_date"), InvoiceDateText(sub.InvoiceDate));
     }
-    return CompleteRecord(kBetfor23Name, rec.View());
+    return CompleteRecord(kBetfor23Name, rec);
   });
 }
 
@@ -182,7 +183,9 @@ std::optional<TextTable> BatchWriter::FormatDomesticBatch(Collection<Payment>& p
   try {
     if (!BuildBetfor00(kDomestic)) return std::nullopt;
     ReserveRecords(payments.Count() * 3 + 2);
+    PaymentLookahead ahead(payments);
     for (const Payment& payment : payments) {
+      ahead.Next();
       const int code = TextCode(kDomestic, payment);
       if (!BuildBetfor21(kDomestic, payment, nullptr, std::nullopt, code)) return std::nullopt;
       if (const Collection<Payment>* subs = payment.SubPaymentsIfAny(); subs && !subs->empty()) {

@@ -23,7 +23,7 @@ bool BatchWriter::BuildBetfor01(std::int16_t paymenttype, const Payment& payment
     if (payment.CurrencyCodePay != payment.CurrencyCode)
       rec.Set(FieldOf(kBetfor01, "currency_pay"), payment.CurrencyCodePay);
     rec.Set(FieldOf(kBetfor01, "currency_code"), payment.CurrencyCode);
-    if (!CompleteRecord(kBetfor01Name, rec.View())) return false;
+    if (!CompleteRecord(kBetfor01Name, rec)) return false;
     ++payment_count_;
     return true;
   });
@@ -42,7 +42,7 @@ bool BatchWriter::BuildBetfor02(std::int16_t paymenttype, const Payment& payment
       rec.Set(FieldOf(kBetfor02, "swift_reimbursement"), payment.SWIFTcoderembbank);
     rec.Set(FieldOf(kBetfor02, "bank_country"), payment.BankLandkode);
     rec.Set(FieldOf(kBetfor02, "bank_code"), payment.Bankkode);
-    return CompleteRecord(kBetfor02Name, rec.View());
+    return CompleteRecord(kBetfor02Name, rec);
   });
 }
 
@@ -61,7 +61,7 @@ bool BatchWriter::BuildBetfor03(const Payment& payment) {
       rec.Set(FieldOf(kBetfor03, "address_3"), postal_line);
     }
     rec.Set(FieldOf(kBetfor03, "country_code"), payment.countrycode);
-    return CompleteRecord(kBetfor03Name, rec.View());
+    return CompleteRecord(kBetfor03Name, rec);
   });
 }
 
@@ -83,7 +83,7 @@ bool BatchWriter::BuildBetfor04(const Payment& payment, const Payment& sub) {
     rec.Set(FieldOf(kBetfor04, "artcode"), sub.Artcode);
     rec.Set(FieldOf(kBetfor04, "message"), sub.message);
     if (!sub.KIDabroad.empty()) rec.Set(FieldOf(kBetfor04, "kid_flag"), "K");
-    return CompleteRecord(kBetfor04Name, rec.View());
+    return CompleteRecord(kBetfor04Name, rec);
   });
 }
 

@@ -130,7 +130,16 @@ void BatchWriter::ReserveRecords(std::size_t records) {
 }
 
 bool BatchWriter::CompleteRecord(std::string_view record_name, std::string_view record) {
-  if (Utf8Length(record) != static_cast<std::size_t>(kRecordLength)) {
+  return CompleteText(record_name, record, Utf8Length(record));
+}
+
+bool BatchWriter::CompleteRecord(std::string_view record_name, RecordText& record) {
+  return CompleteText(record_name, record.View(), record.CharCount());
+}
+
+bool BatchWriter::CompleteText(std::string_view record_name, std::string_view record,
+                               std::size_t chars) {
+  if (chars != static_cast<std::size_t>(kRecordLength)) {
     w_.m_error = std::string(msg::kTelepayUnexpectedAmountOfData) + std::string(record_name) +
                  std::string(msg::kTelepayTerminatingExport);
     return false;
@@ -157,7 +166,7 @@ bool BatchWriter::BuildBetfor00(std::int16_t paymenttype) {
     FillPrefix(rec, FieldOf(kBetfor00, "division"), w_.Division);
     rec.Set(FieldOf(kBetfor00, "date"), today_mmdd_);
     rec.Set(FieldOf(kBetfor00, "operator"), w_.Operator);
-    return CompleteRecord(kBetfor00Name, rec.View());
+    return CompleteRecord(kBetfor00Name, rec);
   });
 }
 
@@ -172,7 +181,7 @@ bool BatchWriter::BuildBetfor99(std::int16_t paymenttype) {
                   paymenttype == kForeign ? std::int64_t{0} : payment_count_);
     // The trailer counts itself.
     rec.SetNumber(FieldOf(kBetfor99, "record_count"), record_count_ + 1);
-    return CompleteRecord(kBetfor99Name, rec.View());
+    return CompleteRecord(kBetfor99Name, rec);
   });
 }
 

@@ -1,5 +1,6 @@
 // RecordText: whatever mix of plain and other values is set, in whatever order, the text is the
-// fields' padded texts (PadField of the last value set, else of the constant) in table order.
+// fields' padded texts (PadField of the last value set, else of the constant) in table order,
+// and CharCount is its length in characters.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,11 +14,10 @@
 namespace sorvalen {
 namespace {
 
-inline constexpr std::array kRecord{Field{"code", 1, 2, Align::Left, ' ', "NY"},
-                                    Field{"count", 3, 7, Align::Right, '0'},
-                                    Field{"name", 8, 17, Align::Left, ' '},
-                                    Field{"ref", 18, 25, Align::Right, ' '},
-                                    Field{"filler", 26, 30, Align::Left, '0'}};
+inline constexpr std::array kRecord{
+    Field{"code", 1, 2, Align::Left, ' ', "NY"}, Field{"count", 3, 7, Align::Right, '0'},
+    Field{"name", 8, 17, Align::Left, ' '}, Field{"ref", 18, 25, Align::Right, ' '},
+    Field{"filler", 26, 30, Align::Left, '0'}};
 static_assert(CoversExactly(kRecord, 30));
 
 // A non-plain constant, which the record keeps aside from the start.
@@ -27,6 +27,10 @@ inline constexpr std::array kWithAccent{Field{"head", 1, 3, Align::Left, ' ', "�
 // Not built in place: a gap after "a", so the text is only the fields one after another.
 inline constexpr std::array kGapped{Field{"a", 1, 3, Align::Left, '.'},
                                     Field{"b", 6, 7, Align::Right, '0', "9"}};
+
+// A fill that is no character of its own (a UTF-8 continuation byte).
+inline constexpr std::array kOddFill{Field{"x", 1, 4, Align::Right, '\x80'},
+                                     Field{"y", 5, 6, Align::Left, ' '}};
 
 // The shared first fields of kRecord, as a prefix table declares them.
 inline constexpr std::array kPrefix{Field{"code", 1, 2, Align::Left, ' ', "NY"},
@@ -63,6 +67,8 @@ void ExpectSteps(const char* name, const std::vector<Step>& steps) {
   EXPECT_EQ(built.View(), want) << name;
   EXPECT_EQ(runtime.Text(), want) << name;
   EXPECT_EQ(runtime.View(), want) << name;
+  EXPECT_EQ(built.CharCount(), Utf8Length(want)) << name;
+  EXPECT_EQ(runtime.CharCount(), Utf8Length(want)) << name;
 }
 
 TEST(RecordTextTest, TextIsThePaddedFieldsInTableOrder) {
@@ -89,6 +95,8 @@ TEST(RecordTextTest, TextIsThePaddedFieldsInTableOrder) {
   ExpectSteps<kWithAccent>("aside constant replaced", {{0, "abc"}, {1, "Ø"}});
   ExpectSteps<kGapped>("gapped", {{0, "Ø"}});
   ExpectSteps<kGapped>("gapped plain", {{0, "ab"}, {1, "123"}});
+  ExpectSteps<kOddFill>("odd fill", {});
+  ExpectSteps<kOddFill>("odd fill set", {{0, "1"}, {1, "Ø"}});
 }
 
 TEST(RecordTextTest, FieldsOfAnotherTableAtTheSamePosition) {

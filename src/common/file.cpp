@@ -122,7 +122,9 @@ std::string cFile::ReadLine() noexcept {
 void cFile::WriteLine(std::string_view txt) noexcept {
   if (!file_ || reading_) return;
   try {
-    std::string bytes = EncodeText(txt, encoding);
+    std::string& bytes = line_;
+    bytes.clear();
+    AppendEncoded(bytes, txt, encoding);
     bytes += "\r\n";
     if (fault::ShouldFail("file.write")) {
       write_failed_ = true;

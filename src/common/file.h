@@ -63,6 +63,7 @@ class cFile {
   std::string name_;
   bool reading_ = false;
   bool write_failed_ = false;
+  std::string line_;  // WriteLine's bytes, kept for the next line
 };
 
 }  // namespace sorvalen

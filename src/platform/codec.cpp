@@ -112,9 +112,28 @@ std::string EncodeText(std::string_view text, Encoding to) {
   if (to == Encoding::kUtf8) return DecodeText(text, Encoding::kUtf8);
   std::string out;
   out.reserve(text.size());
+  AppendEncoded(out, text, to);
+  return out;
+}
+
+void AppendEncoded(std::string& out, std::string_view text, Encoding to) {
+  if (to == Encoding::kUtf8) {
+    out += DecodeText(text, Encoding::kUtf8);
+    return;
+  }
   std::size_t i = 0;
   while (i < text.size() && IsCont(static_cast<unsigned char>(text[i]))) ++i;
   while (i < text.size()) {
+    // A run of ASCII goes over as it is, but for a last byte that continuation bytes follow
+    // (a malformed character: "?").
+    std::size_t run = i;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    if (run < text.size() && IsCont(static_cast<unsigned char>(text[run])) && run > i) --run;
+    if (run > i) {
+      out.append(text.substr(i, run - i));
+      i = run;
+      continue;
+    }
     std::size_t len;
     char32_t cp = DecodeOne(text, i, len);
     // One character as Utf8Length counts it: the lead byte and all continuation bytes after it.
@@ -130,7 +149,6 @@ std::string EncodeText(std::string_view text, Encoding to) {
     out += byte < 0 ? '?' : static_cast<char>(byte);
     i += unit;
   }
-  return out;
 }
 
 }  // namespace sorvalen

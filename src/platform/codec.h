@@ -23,6 +23,8 @@ std::string DecodeText(std::string_view bytes, Encoding from);
 // UTF-8 text to bytes in the given encoding (for kUtf8: the text with invalid sequences
 // replaced by U+FFFD).
 std::string EncodeText(std::string_view text, Encoding to);
+// EncodeText appended to out.
+void AppendEncoded(std::string& out, std::string_view text, Encoding to);
 
 inline std::string Latin1ToUtf8(std::string_view bytes) {
   return DecodeText(bytes, Encoding::kIso8859_1);

@@ -64,6 +64,13 @@ const EncodeCase kEncodeCases[] = {
     {"leading_continuation_dropped", "\x80\x80z", Encoding::kIso8859_1, "z"},
     {"overlong_is_not_a_slash", "\xC0\xAF", Encoding::kIso8859_1, "?"},
     {"utf8_target_sanitises", "a\xFF", Encoding::kUtf8, "a\uFFFD"},
+    {"ascii_run_then_stray_continuations",
+     "NY04ab\x80\x80"
+     "cd",
+     Encoding::kWindows1252, "NY04a?cd"},
+    {"ascii_runs_around_letters", "ab Øl c€d", Encoding::kWindows1252,
+     "ab \xD8l c\x80"
+     "d"},
 };
 
 class EncodeTest : public ::testing::TestWithParam<EncodeCase> {};

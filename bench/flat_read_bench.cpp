@@ -1,7 +1,7 @@
 // Reading received flat files through the facade: an OCR giro file (records 30 and 31 per
 // transaction) and a Telepay return (BETFOR21 and BETFOR23 per transfer) of N transactions,
-// handed over as bytes. Items processed are transactions read; time per item should stay flat
-// from 10 000 to 1 000 000.
+// handed over as bytes. Items processed are transactions read, records_per_second counts records
+// (two per transaction); time per item should stay flat from 10 000 to 1 000 000.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -60,11 +60,15 @@ std::string TelepayReturn(std::int64_t n) {
   return out;
 }
 
+// Every transaction is two records: lines 30 and 31 of an OCR file, BETFOR21 and BETFOR23 (four
+// lines each) of a Telepay return. The host's buffer is made once: what is timed is the
+// library's work from the assignment to the enumerated payments (and their release).
 void ReadAll(benchmark::State& state, const std::string& file) {
+  const auto bytes = std::make_shared<BinaryBuffer>(file);
   std::int64_t items = 0;
   for (auto _ : state) {
     Paymentfile pf;
-    pf.SetfileBD(std::make_shared<BinaryBuffer>(file));
+    pf.SetfileBD(bytes);
     Collection<Payment>* payments = pf.payments();
     if (!payments || payments->Count() != static_cast<std::size_t>(state.range(0)))
       state.SkipWithError("unexpected payment count");
@@ -72,6 +76,8 @@ void ReadAll(benchmark::State& state, const std::string& file) {
   }
   state.SetItemsProcessed(items);
   state.SetBytesProcessed(static_cast<std::int64_t>(file.size()) * state.iterations());
+  state.counters["records_per_second"] =
+      benchmark::Counter(static_cast<double>(2 * items), benchmark::Counter::kIsRate);
 }
 
 void BM_ReadOcr(benchmark::State& state) { ReadAll(state, OcrFile(state.range(0))); }

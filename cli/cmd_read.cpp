@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,45 @@ Json AvtaleGiroJson(const std::string& text) {
   return rows;
 }
 
+// Prints the result as PrintJson prints it with "payments" as its last member, one payment at a
+// time: a large file never becomes one JSON document in memory.
+void PrintWithPayments(const Json& head, const Collection<Payment>* payments) {
+  std::string text = facade::DumpJson(head);  // "{\n  ...\n}"
+  text.resize(text.size() - 2);
+  text += ",\n  \"payments\": ";
+  if (!payments) {
+    text += "null";
+  } else if (payments->empty()) {
+    text += "[]";
+  } else {
+    text += "[\n";
+    bool first = true;
+    for (const Payment& p : *payments) {
+      if (!first) text += ",\n";
+      first = false;
+      // The payment's own dump, each line indented to the depth of the array's items.
+      const std::string item = facade::DumpJson(facade::PaymentToJson(p));
+      text += "    ";
+      for (std::size_t pos = 0; pos < item.size();) {
+        const std::size_t lf = item.find('\n', pos);
+        if (lf == std::string::npos) {
+          text.append(item, pos);
+          break;
+        }
+        text.append(item, pos, lf + 1 - pos).append("    ");
+        pos = lf + 1;
+      }
+      if (text.size() >= (std::size_t{1} << 20)) {
+        std::cout << text;
+        text.clear();
+      }
+    }
+    text += "\n  ]";
+  }
+  text += "\n}\n";
+  std::cout << text << std::flush;
+}
+
 int RunRead(const ReadOptions& o) {
   Paymentfile pf;
   if (o.file == "-") {
@@ -80,8 +120,7 @@ int RunRead(const ReadOptions& o) {
   }
   out["HasMultiplePaymentGiros"] = pf.HasMultiplePaymentGiros();
   out["AvtaleGiro"] = AvtaleGiroJson(pf.AvtaleGiroData());
-  out["payments"] = facade::PaymentsToJson(pf.payments());
-  PrintJson(out);
+  PrintWithPayments(out, pf.payments());
   // Records a reader had to drop: the others are printed, the reason goes to standard error.
   if (!pf.m_error.empty()) PrintError(std::string(msg::kReadWarning) + pf.m_error);
   return kExitOk;

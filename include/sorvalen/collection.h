@@ -36,6 +36,14 @@ class Collection {
     key_of_.emplace_back();
     return *items_.back();
   }
+  // Appends an item built on the heap, taking it over as it is (no copy, no move of the item);
+  // returns the stored item. A null pointer adds nothing and throws std::invalid_argument.
+  T& Adopt(std::unique_ptr<T> item) {
+    if (!item) throw std::invalid_argument("Collection::Adopt of no item");
+    items_.push_back(std::move(item));
+    key_of_.emplace_back();
+    return *items_.back();
+  }
   // Appends under a key; nothing when the key is already taken (the collection is unchanged).
   T* Add(T item, const std::string& key) {
     if (keys_.count(key)) return nullptr;

@@ -4,6 +4,7 @@
 // Contract: a record that fails to read is dropped, m_error names it ("Rec30: line 7: ...") and
 // reading goes on with the next line; only a failure of the loop itself returns nothing. An empty
 // line (LF or CR LF) ends the reading.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "common/errors.h"
 #include "common/fixed_width.h"
 #include "common/messages.h"
+#include "common/record_line.h"
 #include "common/subroutines.h"
 #include "platform/codec.h"
 #include "platform/text_table.h"
@@ -37,6 +39,15 @@ std::optional<Currency> Hundredths(std::string_view text) {
   bool all_digits = !digits.empty();
   for (char c : digits) all_digits = all_digits && c >= '0' && c <= '9';
   if (all_digits) {
+    // Up to 16 significant digits the raw amount (hundredths x 100) fits without a check.
+    std::string_view significant =
+        digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    if (significant.size() <= 16) {
+      std::int64_t hundredths = 0;
+      for (char c : significant) hundredths = hundredths * 10 + (c - '0');
+      const std::int64_t raw = hundredths * (Currency::kScale / 100);
+      return Currency::FromRaw(sign == "-" ? -raw : raw);
+    }
     // Place the separator two digits from the end, so long fields never pass through a value
     // a hundred times too large.
     std::string d(digits);
@@ -64,38 +75,36 @@ std::string LineError(std::string_view record_type, std::size_t line_no, std::st
 }
 
 // One transaction record into the payment. Only record 30 reports success.
-bool ReadTransactionRecord(std::string_view record_type, std::string_view line, Payment& payment) {
-  const bool ocr = Take(line, FieldOf(kReadRecordKind, "format")) == "NY09";
+bool ReadTransactionRecord(std::string_view record_type, const RecordLine& line, Payment& payment) {
+  const bool ocr = line.View(FieldOf(kReadRecordKind, "format")) == "NY09";
   if (record_type == "30") {
-    const std::string ore = Take(line, FieldOf(kRec30, "amount_ore"));
+    const std::string_view ore = line.View(FieldOf(kRec30, "amount_ore"));
     auto amount = Hundredths(ore);
-    if (!amount) throw RuntimeError(std::string(msg::kBbsAmountNotNumber) + ore);
+    if (!amount) throw RuntimeError(std::string(msg::kBbsAmountNotNumber) + std::string(ore));
     if (ocr) {
-      if (Take(line, FieldOf(kReadOcr, "sign")) == "-") amount = -*amount;
-      payment.BBSlopenr = Take(line, FieldOf(kReadOcr, "serial_no"));
+      if (line.View(FieldOf(kReadOcr, "sign")) == "-") amount = -*amount;
+      payment.BBSlopenr = line.View(FieldOf(kReadOcr, "serial_no"));
     } else {
-      payment.Giro = Take(line, FieldOf(kRec30, "credit_account"));
+      payment.Giro = line.View(FieldOf(kRec30, "credit_account"));
     }
-    payment.KID = Take(line, FieldOf(kRec30, "kid"));
+    payment.KID = line.View(FieldOf(kRec30, "kid"));
     payment.Amount = *amount;
     payment.paymentdate =
-        DateFromDDMMYY(Take(line, FieldOf(kRec30, "due_date"))).value_or(DateValue{});
+        DateFromDDMMYY(line.View(FieldOf(kRec30, "due_date"))).value_or(DateValue{});
     return true;
   }
   if (record_type == "31") {
     if (ocr) {
-      payment.GiroPaidFrom = Take(line, FieldOf(kReadOcr, "debit_acct"));
+      payment.GiroPaidFrom = line.View(FieldOf(kReadOcr, "debit_acct"));
     } else {
-      payment.Reference = Take(line, FieldOf(kRec31, "reference"));
-      payment.Name = Take(line, FieldOf(kRec31, "short_name"));
+      payment.Reference = line.View(FieldOf(kRec31, "reference"));
+      payment.Name = line.View(FieldOf(kRec31, "short_name"));
     }
   } else if (record_type == "50") {
-    Currency amount =
-        Hundredths(Take(line, FieldOf(kReadRec50, "amount_ore"))).value_or(Currency{});
-    const std::string type = Take(line, FieldOf(kReadRecordKind, "txn_type"));
-    if (type == "17") amount = -amount;
+    Currency amount = Hundredths(line.View(FieldOf(kReadRec50, "amount_ore"))).value_or(Currency{});
+    if (line.View(FieldOf(kReadRecordKind, "txn_type")) == "17") amount = -amount;
     Payment& sub = payment.AddSubPayment(amount);
-    sub.KID = Take(line, FieldOf(kRec50, "reference"));
+    sub.KID = line.View(FieldOf(kRec50, "reference"));
   }
   return false;
 }
@@ -128,13 +137,14 @@ std::optional<Collection<Payment>> ReadBBSRecords(cBBS& reader, std::string_view
   std::unique_ptr<Payment> detached;  // a record 30 that failed stays current, outside the result
   std::string account;                // the last assignment start record's account
   try {
-    ForEachLine(text, [&](std::string_view line, std::size_t line_no) {
-      const std::string format = Take(line, FieldOf(kReadRecordKind, "format"));
+    ForEachLine(text, [&](std::string_view text_line, std::size_t line_no) {
+      const RecordLine line(text_line);
+      const std::string_view format = line.View(FieldOf(kReadRecordKind, "format"));
       if (format == "NY04" || format == "NY09") {
-        const std::string type = Take(line, FieldOf(kReadRecordKind, "record_type"));
+        const std::string_view type = line.View(FieldOf(kReadRecordKind, "record_type"));
         if (type == "20") {
-          account = Take(line, FieldOf(kRec20, "debit_account"));
-          reader.OrgNumber = Take(line, FieldOf(kRec20, "contract_id"));
+          account = line.View(FieldOf(kRec20, "debit_account"));
+          reader.OrgNumber = line.View(FieldOf(kRec20, "contract_id"));
           AddGiroSource(reader, account);
           reader.BBSContractid = reader.OrgNumber;
         } else if (type == "30") {
@@ -153,7 +163,7 @@ std::optional<Collection<Payment>> ReadBBSRecords(cBBS& reader, std::string_view
             reader.m_error = LineError(type, line_no, CurrentExceptionText());
           }
           if (ok) {
-            current = &result.Add(std::move(*payment));
+            current = &result.Adopt(std::move(payment));
           } else {
             detached = std::move(payment);
             current = detached.get();
@@ -166,11 +176,11 @@ std::optional<Collection<Payment>> ReadBBSRecords(cBBS& reader, std::string_view
             reader.m_error = LineError(type, line_no, CurrentExceptionText());
           }
         }
-      } else if (Take(line, FieldOf(kReadRecordKind, "record_code")) == "NY219470") {
+      } else if (line.View(FieldOf(kReadRecordKind, "record_code")) == "NY219470") {
         const std::size_t row = avtale_giro.RowCount() + 1;
-        auto number = Currency::Parse(Take(line, FieldOf(kReadAvtaleGiro, "number")), '.');
+        auto number = Currency::Parse(line.View(FieldOf(kReadAvtaleGiro, "number")), '.');
         avtale_giro.SetCell(1, row, number ? number->ToString() : "0");
-        avtale_giro.SetCell(2, row, Take(line, FieldOf(kReadAvtaleGiro, "notification")));
+        avtale_giro.SetCell(2, row, line.Take(FieldOf(kReadAvtaleGiro, "notification")));
       }
     });
   } catch (...) {

@@ -79,28 +79,60 @@ std::string PadField(std::string_view text, int width, Align align, char fill) {
   return out;
 }
 
-std::string SubField(std::string_view text, int start, int length, bool trim) {
+bool IsAscii(std::string_view text) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  std::uint64_t any = 0;
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, p + i, 32);
+    any |= w[0] | w[1] | w[2] | w[3];
+    if (any & kHigh) return false;
+  }
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    any |= w;
+  }
+  for (; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+  return (any & kHigh) == 0;
+}
+
+std::string_view SubFieldView(std::string_view text, int start, int length, bool trim) {
   if (start < 1 || length <= 0) return {};
-  // Byte offsets of the code points start-1 and start-1+length.
-  std::size_t pos = 0, count = 0, begin = std::string_view::npos, stop = text.size();
   const std::size_t want_begin = static_cast<std::size_t>(start - 1);
   const std::size_t want_end = want_begin + static_cast<std::size_t>(length);
-  for (; pos < text.size(); ++pos) {
-    if ((static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) continue;
-    if (count == want_begin) begin = pos;
-    if (count == want_end) {
-      stop = pos;
-      break;
+  std::string_view out;
+  if (IsAscii(text.substr(0, want_end))) {
+    // One byte per character up to the field's end.
+    if (want_begin >= text.size()) return {};
+    out = text.substr(want_begin, want_end - want_begin);
+  } else {
+    // Byte offsets of the code points start-1 and start-1+length.
+    std::size_t pos = 0, count = 0, begin = std::string_view::npos, stop = text.size();
+    for (; pos < text.size(); ++pos) {
+      if ((static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) continue;
+      if (count == want_begin) begin = pos;
+      if (count == want_end) {
+        stop = pos;
+        break;
+      }
+      ++count;
     }
-    ++count;
+    if (begin == std::string_view::npos) return {};
+    out = text.substr(begin, stop - begin);
   }
-  if (begin == std::string_view::npos) return {};
-  std::string_view out = text.substr(begin, stop - begin);
   if (trim) {
     while (!out.empty() && out.front() == ' ') out.remove_prefix(1);
     while (!out.empty() && out.back() == ' ') out.remove_suffix(1);
   }
-  return std::string(out);
+  return out;
+}
+
+std::string SubField(std::string_view text, int start, int length, bool trim) {
+  return std::string(SubFieldView(text, start, length, trim));
 }
 
 RecordText::RecordText(const Field* fields, std::size_t count, const RecordBlank& blank,

@@ -41,6 +41,10 @@ void AppendPadded(std::string& out, std::string_view text, int width, Align alig
 // length characters from 1-based start (fewer at the end; empty past the end); trim removes
 // leading and trailing blanks. Counts characters of the text as given (code points).
 std::string SubField(std::string_view text, int start, int length, bool trim);
+// SubField as a view into text.
+std::string_view SubFieldView(std::string_view text, int start, int length, bool trim);
+// True when every byte is below 0x80 (one byte per character).
+bool IsAscii(std::string_view text);
 
 template <std::size_t N>
 consteval bool CoversExactly(const std::array<Field, N>& fields, int length) {

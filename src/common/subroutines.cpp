@@ -139,6 +139,12 @@ void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
 
 std::optional<DateValue> DateFromSixDigits(std::string_view text, int yy_at, int mm_at, int dd_at) {
   if (Utf8Length(text) != 6 || text == "000000" || text == "      ") return std::nullopt;
+  if (text.find_first_not_of("0123456789") == std::string_view::npos) {
+    // Six digits (the usual case): each pair is its number.
+    auto pair = [&](int at) { return (text[at - 1] - '0') * 10 + (text[at] - '0'); };
+    const int yy = pair(yy_at);
+    return DateValue::FromYmd(yy <= 90 ? 2000 + yy : 1900 + yy, pair(mm_at), pair(dd_at));
+  }
   int yy = IntegerOrZero(SubField(text, yy_at, 2, false));
   int mm = IntegerOrZero(SubField(text, mm_at, 2, false));
   int dd = IntegerOrZero(SubField(text, dd_at, 2, false));

@@ -126,6 +126,8 @@ void Paymentfile::DetectFileKind() {
   r.IsISO20022 = r.IsTelepay = r.IsReceipt = r.IsOcr = r.IsBBS = r.IsReceptionReturn =
       r.IsCancelationReturn = false;
   r.detected_doc.reset();
+  r.bbs_prerun.reset();
+  r.bbs_prerun_payments.reset();
 
   DomDocument doc;
   bool from_bytes = false;
@@ -184,10 +186,11 @@ void Paymentfile::DetectFileKind() {
       if (SubField(second, 1, 4, true) == "NY09" || SubField(second, 1, 8, true) == "NY212420")
         r.IsOcr = true;
       if (r.IsReceipt) {
-        // Only the agreement id is taken from this pass; the payments are read on demand.
-        cBBS reader;
+        // The agreement id is known only after the file is read; what this pass read is kept
+        // for the enumeration.
+        cBBS& reader = r.bbs_prerun.emplace();
         reader.IsOcr = r.IsOcr;
-        reader.EnumPaymentsSB(*file_sb_);
+        r.bbs_prerun_payments = reader.EnumPaymentsSB(*file_sb_);
         BBSContractid = reader.BBSContractid;
       }
     }

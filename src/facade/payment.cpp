@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace sorvalen {
 
@@ -77,9 +78,9 @@ Collection<Payment>& Payment::SubPayments() {
 
 Payment& Payment::AddSubPayment(Currency amount) {
   AmountDetails += amount;
-  Payment sub;
-  sub.Amount = amount;
-  return SubPayments().Add(std::move(sub));
+  auto sub = std::make_unique<Payment>();
+  sub->Amount = amount;
+  return SubPayments().Adopt(std::move(sub));
 }
 
 std::int16_t DeriveProvisionCode(Currency c, Currency r, Currency a, Currency p) {

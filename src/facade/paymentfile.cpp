@@ -44,6 +44,8 @@ void ResetResults(facade::ReadState& r) {
   r.giros.reset();
   r.avtale_giro.Clear();
   r.detected_doc.reset();
+  r.bbs_prerun.reset();
+  r.bbs_prerun_payments.reset();
   r.detected = false;
   r.enumerated = false;
 }

@@ -88,6 +88,14 @@ void Paymentfile::EnumerateFilePayments() {
           } else {
             r.payments = file_sb_ ? rd.EnumPaymentsSB(*file_sb_) : rd.EnumPayments(filename_);
           }
+        } else if constexpr (std::is_same_v<std::decay_t<decltype(rd)>, cBBS>) {
+          // A file from the clearing house was read by the detection already (same input).
+          if (r.bbs_prerun) {
+            rd = std::move(*r.bbs_prerun);
+            r.payments = std::move(r.bbs_prerun_payments);
+          } else {
+            r.payments = file_sb_ ? rd.EnumPaymentsSB(*file_sb_) : rd.EnumPayments(filename_);
+          }
         } else {
           r.payments = file_sb_ ? rd.EnumPaymentsSB(*file_sb_) : rd.EnumPayments(filename_);
         }
@@ -106,6 +114,8 @@ void Paymentfile::EnumerateFilePayments() {
       },
       *reader);
   r.detected_doc.reset();
+  r.bbs_prerun.reset();
+  r.bbs_prerun_payments.reset();
   r.enumerated = true;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "bbs/cbbs.h"
 #include "platform/xml_dom.h"
 #include "platform/text_table.h"
 #include "sorvalen/collection.h"
@@ -22,6 +23,11 @@ struct ReadState {
   // The document an XML detection parsed, kept for the enumeration so that a received message
   // is parsed once; dropped after the enumeration and when a new input is assigned.
   std::shared_ptr<xmlDoc> detected_doc;
+  // The BBS reader that the detection ran over a file from the clearing house (to learn its
+  // agreement id), with what it read, so that the enumeration does not read the file again;
+  // dropped after the enumeration and when a new input is assigned.
+  std::optional<cBBS> bbs_prerun;
+  std::optional<Collection<Payment>> bbs_prerun_payments;
   bool detected = false;
   bool enumerated = false;
   // Buffers the detection derived itself (dropped when a new input is assigned); buffers the

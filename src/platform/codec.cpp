@@ -1,6 +1,7 @@
 #include "platform/codec.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace sorvalen {
 namespace {
@@ -80,10 +81,32 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+namespace {
+// The number of bytes below 0x80 at the start of p[0..n).
+std::size_t AsciiRun(const char* p, std::size_t n) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & kHigh) break;
+  }
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+  return i;
+}
+}  // namespace
+
 std::string DecodeText(std::string_view bytes, Encoding from) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
   for (std::size_t i = 0; i < bytes.size();) {
+    // A run of ASCII bytes is the same in every encoding here: copied as it is.
+    const std::size_t run = AsciiRun(bytes.data() + i, bytes.size() - i);
+    if (run > 0) {
+      out.append(bytes.data() + i, run);
+      i += run;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (from == Encoding::kUtf8) {
       std::size_t len;

@@ -4,6 +4,7 @@
 // four are joined, so a bank that trims trailing blanks does not shift later fields. A record that
 // fails to read is dropped and named in m_error ("BETFOR21: line 5: ..."), the others are still
 // returned. An empty line (LF or CR LF) ends the reading.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "common/errors.h"
 #include "common/fixed_width.h"
 #include "common/messages.h"
+#include "common/record_line.h"
 #include "common/subroutines.h"
 #include "platform/codec.h"
 #include "telepay/ctelepay.h"
@@ -38,6 +40,19 @@ std::optional<Currency> Scaled(std::string_view text, int shift) {
   std::string_view digits = text;
   if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
     sign = digits.front(), digits.remove_prefix(1);
+  if (shift == 2 && !digits.empty() &&
+      digits.find_first_not_of("0123456789") == std::string_view::npos) {
+    // Digits only (the usual case): up to 16 significant digits the raw amount (hundredths
+    // x 100) fits without a check.
+    const std::string_view significant =
+        digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    if (significant.size() <= 16) {
+      std::int64_t hundredths = 0;
+      for (char c : significant) hundredths = hundredths * 10 + (c - '0');
+      const std::int64_t raw = hundredths * (Currency::kScale / 100);
+      return Currency::FromRaw(sign == "-" ? -raw : raw);
+    }
+  }
   std::string whole, frac;
   bool separator = false;
   for (char c : digits) {
@@ -96,6 +111,17 @@ double LenientReal(std::string_view text, int decimals) {
   return neg ? -out : out;
 }
 
+// The record type (positions 47-48) as IntegerOrZero reads it; digits are read directly.
+std::int16_t RecordType(std::string_view text) {
+  if (!text.empty() && text.size() <= 4 &&
+      text.find_first_not_of("0123456789") == std::string_view::npos) {
+    std::int16_t v = 0;
+    for (char c : text) v = static_cast<std::int16_t>(v * 10 + (c - '0'));
+    return v;
+  }
+  return IntegerOrZero(std::string(text));
+}
+
 void ApplyCancellationCause(std::string_view cause, Payment& payment) {
   if (cause.size() != 1) return;
   switch (cause.front()) {
@@ -132,90 +158,89 @@ void AddGiroSourceIfAny(cTelepay& reader, const std::string& account) {
 
 // Fills the payment from one record; throws on a failure (assignments made so far stay).
 // True for an interpreted BETFOR01, 03 or 21.
-bool InterpretRecord(cTelepay& reader, std::int16_t type, std::string_view rec, Payment& p) {
+bool InterpretRecord(cTelepay& reader, std::int16_t type, const RecordLine& rec, Payment& p) {
   switch (type) {
     case 1: {
-      p.OrgNumber = Take(rec, FieldOf(kReadCommon, "enterprise_no"));
-      p.GiroPaidFrom = Take(rec, FieldOf(kReadCommon, "debit_account"));
+      p.OrgNumber = rec.View(FieldOf(kReadCommon, "enterprise_no"));
+      p.GiroPaidFrom = rec.View(FieldOf(kReadCommon, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
-      p.Reference = Take(rec, FieldOf(kReadBetfor01, "own_reference"));
+      p.Reference = rec.View(FieldOf(kReadBetfor01, "own_reference"));
       p.paymentdate =
-          DateFromYYMMDD(Take(rec, FieldOf(kReadBetfor01, "payment_date"))).value_or(DateValue{});
-      p.CurrencyCode = Take(rec, FieldOf(kReadBetfor01, "currency_code"));
-      p.currencyRate = LenientReal(Take(rec, FieldOf(kReadBetfor01, "exchange_rate")), 8);
-      p.SetProvision(LenientHundredths(Take(rec, FieldOf(kReadBetfor01, "charges"))).ToDouble());
-      p.Amount = StrictHundredths(Take(rec, FieldOf(kReadBetfor01, "amount_debited")));
-      p.CurrencyAmount = StrictHundredths(Take(rec, FieldOf(kReadBetfor01, "amount_transferred")));
-      p.SetProvisionCode(IntegerOrZero(Take(rec, FieldOf(kReadBetfor01, "charges_code"))));
+          DateFromYYMMDD(rec.View(FieldOf(kReadBetfor01, "payment_date"))).value_or(DateValue{});
+      p.CurrencyCode = rec.View(FieldOf(kReadBetfor01, "currency_code"));
+      p.currencyRate = LenientReal(rec.View(FieldOf(kReadBetfor01, "exchange_rate")), 8);
+      p.SetProvision(LenientHundredths(rec.View(FieldOf(kReadBetfor01, "charges"))).ToDouble());
+      p.Amount = StrictHundredths(rec.View(FieldOf(kReadBetfor01, "amount_debited")));
+      p.CurrencyAmount = StrictHundredths(rec.View(FieldOf(kReadBetfor01, "amount_transferred")));
+      p.SetProvisionCode(IntegerOrZero(rec.Take(FieldOf(kReadBetfor01, "charges_code"))));
       return true;
     }
     case 3: {
-      p.Name = Take(rec, FieldOf(kReadBetfor03, "name"));
-      p.Giro = Take(rec, FieldOf(kReadBetfor03, "account"));
-      p.GiroPaidFrom = Take(rec, FieldOf(kReadCommon, "debit_account"));
+      p.Name = rec.View(FieldOf(kReadBetfor03, "name"));
+      p.Giro = rec.View(FieldOf(kReadBetfor03, "account"));
+      p.GiroPaidFrom = rec.View(FieldOf(kReadCommon, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
-      std::string address = Take(rec, FieldOf(kReadBetfor03, "address1"));
+      std::string address(rec.View(FieldOf(kReadBetfor03, "address1")));
       for (const Field* f :
            {&FieldOf(kReadBetfor03, "address2"), &FieldOf(kReadBetfor03, "address3")}) {
-        std::string more = Take(rec, *f);
+        std::string more(rec.View(*f));
         if (!more.empty()) address += "\r\n" + more;
       }
-      p.Address = address;
-      p.countrycode = Take(rec, FieldOf(kReadBetfor03, "country_code"));
+      p.Address = std::move(address);
+      p.countrycode = rec.View(FieldOf(kReadBetfor03, "country_code"));
       return true;
     }
     case 4: {
-      Currency amount = LenientHundredths(Take(rec, FieldOf(kReadBetfor04, "amount")));
-      if (Take(rec, FieldOf(kReadBetfor04, "debit_credit")) == "K") amount = -amount;
+      Currency amount = LenientHundredths(rec.View(FieldOf(kReadBetfor04, "amount")));
+      if (rec.View(FieldOf(kReadBetfor04, "debit_credit")) == "K") amount = -amount;
       const double rate = p.RateFactor();
       Payment& sub = p.AddSubPayment(Currency::FromDouble(amount.ToDouble() * rate));
       sub.CurrencyAmount = amount;
       sub.CurrencyCode = p.CurrencyCode;
-      sub.Reference = Take(rec, FieldOf(kReadBetfor04, "reference"));
-      sub.message = Take(rec, FieldOf(kReadBetfor04, "message"));
-      sub.GiroPaidFrom = Take(rec, FieldOf(kReadCommon, "debit_account"));
+      sub.Reference = rec.View(FieldOf(kReadBetfor04, "reference"));
+      sub.message = rec.View(FieldOf(kReadBetfor04, "message"));
+      sub.GiroPaidFrom = rec.View(FieldOf(kReadCommon, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
-      ApplyCancellationCause(Take(rec, FieldOf(kReadBetfor04, "cancellation_cause")), p);
+      ApplyCancellationCause(rec.View(FieldOf(kReadBetfor04, "cancellation_cause")), p);
       if (p.Reference.empty()) p.Reference = sub.Reference;
       p.message = sub.message;
       return false;
     }
     case 21: {
-      p.OrgNumber = Take(rec, FieldOf(kReadCommon, "enterprise_no"));
-      p.Name = Take(rec, FieldOf(kReadBetfor21, "name"));
-      std::string address = Take(rec, FieldOf(kReadBetfor21, "address1"));
-      std::string more = Take(rec, FieldOf(kReadBetfor21, "address2"));
+      p.OrgNumber = rec.View(FieldOf(kReadCommon, "enterprise_no"));
+      p.Name = rec.View(FieldOf(kReadBetfor21, "name"));
+      std::string address(rec.View(FieldOf(kReadBetfor21, "address1")));
+      std::string more(rec.View(FieldOf(kReadBetfor21, "address2")));
       if (!more.empty()) address += "\r\n" + more;
-      p.Address = address;
-      p.PostalCode = Take(rec, FieldOf(kReadBetfor21, "postal_code"));
-      p.City = Take(rec, FieldOf(kReadBetfor21, "city"));
-      p.Giro = Take(rec, FieldOf(kReadBetfor21, "account"));
-      p.GiroPaidFrom = Take(rec, FieldOf(kReadCommon, "debit_account"));
+      p.Address = std::move(address);
+      p.PostalCode = rec.View(FieldOf(kReadBetfor21, "postal_code"));
+      p.City = rec.View(FieldOf(kReadBetfor21, "city"));
+      p.Giro = rec.View(FieldOf(kReadBetfor21, "account"));
+      p.GiroPaidFrom = rec.View(FieldOf(kReadCommon, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
       p.paymentdate =
-          DateFromYYMMDD(Take(rec, FieldOf(kReadBetfor21, "payment_date"))).value_or(DateValue{});
-      p.Amount = LenientHundredths(Take(rec, FieldOf(kReadBetfor21, "amount")));
-      ApplyCancellationCause(Take(rec, FieldOf(kReadBetfor21, "cancellation_cause")), p);
+          DateFromYYMMDD(rec.View(FieldOf(kReadBetfor21, "payment_date"))).value_or(DateValue{});
+      p.Amount = LenientHundredths(rec.View(FieldOf(kReadBetfor21, "amount")));
+      ApplyCancellationCause(rec.View(FieldOf(kReadBetfor21, "cancellation_cause")), p);
       return true;
     }
     case 22: {
-      Payment& sub =
-          p.AddSubPayment(LenientHundredths(Take(rec, FieldOf(kReadBetfor22, "amount"))));
-      sub.Giro = Take(rec, FieldOf(kReadBetfor22, "account"));
-      sub.Name = Take(rec, FieldOf(kReadBetfor22, "name"));
-      sub.Reference = Take(rec, FieldOf(kReadBetfor22, "reference"));
-      ApplyCancellationCause(Take(rec, FieldOf(kReadBetfor22, "cancellation_cause")), p);
+      Payment& sub = p.AddSubPayment(LenientHundredths(rec.View(FieldOf(kReadBetfor22, "amount"))));
+      sub.Giro = rec.View(FieldOf(kReadBetfor22, "account"));
+      sub.Name = rec.View(FieldOf(kReadBetfor22, "name"));
+      sub.Reference = rec.View(FieldOf(kReadBetfor22, "reference"));
+      ApplyCancellationCause(rec.View(FieldOf(kReadBetfor22, "cancellation_cause")), p);
       return false;
     }
     case 23: {
-      Currency amount = LenientHundredths(Take(rec, FieldOf(kReadBetfor23, "amount")));
-      if (Take(rec, FieldOf(kReadBetfor23, "debit_credit")) == "K") amount = -amount;
+      Currency amount = LenientHundredths(rec.View(FieldOf(kReadBetfor23, "amount")));
+      if (rec.View(FieldOf(kReadBetfor23, "debit_credit")) == "K") amount = -amount;
       Payment& sub = p.AddSubPayment(amount);
-      sub.message = Take(rec, FieldOf(kReadBetfor23, "message"));
-      sub.Reference = Take(rec, FieldOf(kReadBetfor23, "own_reference"));
-      sub.InvoiceNumber = Take(rec, FieldOf(kReadBetfor23, "invoice_number"));
-      sub.KID = Take(rec, FieldOf(kReadBetfor23, "kid"));
-      ApplyCancellationCause(Take(rec, FieldOf(kReadBetfor23, "cancellation_cause")), sub);
+      sub.message = rec.View(FieldOf(kReadBetfor23, "message"));
+      sub.Reference = rec.View(FieldOf(kReadBetfor23, "own_reference"));
+      sub.InvoiceNumber = rec.View(FieldOf(kReadBetfor23, "invoice_number"));
+      sub.KID = rec.View(FieldOf(kReadBetfor23, "kid"));
+      ApplyCancellationCause(rec.View(FieldOf(kReadBetfor23, "cancellation_cause")), sub);
       return false;
     }
     default:
@@ -223,26 +248,40 @@ bool InterpretRecord(cTelepay& reader, std::int16_t type, std::string_view rec, 
   }
 }
 
-// The lines of the text, split once at LF; a trailing CR is dropped from each.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
+// The lines of the text one by one, split at LF; a trailing CR is dropped from each. A text
+// ending in LF has no empty line after it.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : text_(text) {}
+  // The next line, or nothing past the last.
+  bool Next(std::string_view& line) {
+    if (pos_ >= text_.size()) return false;
+    std::size_t end = text_.find('\n', pos_);
+    if (end == std::string_view::npos) end = text_.size();
+    line = text_.substr(pos_, end - pos_);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    pos = end + 1;
+    pos_ = end + 1;
+    return true;
   }
-  return lines;
-}
 
-// The first 80 characters of the line, padded with blanks to 80.
-void AppendLine80(std::string& record, std::string_view line) {
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// The first 80 characters of the line, padded with blanks to 80; false when the characters
+// taken are not all ASCII.
+bool AppendLine80(std::string& record, std::string_view line) {
+  const std::string_view bytes = line.substr(0, telepay::kLineWidth);
+  if (IsAscii(bytes)) {
+    record.append(bytes);
+    record.append(telepay::kLineWidth - bytes.size(), ' ');
+    return true;
+  }
   std::string_view head = Utf8Prefix(line, telepay::kLineWidth);
   record.append(head);
   record.append(telepay::kLineWidth - Utf8Length(head), ' ');
+  return false;
 }
 
 std::string RecordError(std::int16_t type, std::size_t line_no, std::string_view reason) {
@@ -259,54 +298,54 @@ std::string RecordError(std::int16_t type, std::size_t line_no, std::string_view
 
 std::optional<Collection<Payment>> ReadBetforRecords(cTelepay& reader, std::string_view text) {
   Collection<Payment> result;
-  const std::vector<std::string_view> lines = SplitLines(text);
+  LineCursor lines(text);
   bool batch = false;
   Payment* current = nullptr;
   std::unique_ptr<Payment> detached;  // the current payment when it is not in the result
   std::string record;
   record.reserve(telepay::kRecordWidth + 8);
-  for (std::size_t i = 0; i < lines.size();) {
-    const std::string_view line = lines[i];
+  std::size_t line_no = 0;  // of the line read last
+  std::string_view line;
+  while (lines.Next(line)) {
+    ++line_no;
     if (line.empty()) break;
-    const std::size_t line_no = i + 1;
-    if (Take(line, FieldOf(kReadCommon, "header_start")) != "AH202") {
-      ++i;
-      continue;
+    if (RecordLine(line).View(FieldOf(kReadCommon, "header_start")) != "AH202") continue;
+    const std::size_t record_line_no = line_no;
+    // The record's other three lines (empty past the end of the text).
+    std::string_view rest[3];
+    for (std::string_view& r : rest) {
+      if (!lines.Next(r)) r = {};
+      ++line_no;
     }
-    auto next = [&](std::size_t k) {
-      return i + k < lines.size() ? lines[i + k] : std::string_view{};
-    };
-    const bool rest_empty = next(1).empty() && next(2).empty() && next(3).empty();
+    const bool rest_empty = rest[0].empty() && rest[1].empty() && rest[2].empty();
     record.clear();
-    AppendLine80(record, line);
-    for (std::size_t k = 1; k <= 3; ++k) AppendLine80(record, next(k));
-    i += 4;
+    bool ascii = AppendLine80(record, line);
+    for (std::string_view r : rest) ascii = AppendLine80(record, r) && ascii;
     if (rest_empty) continue;  // a record of one line
-    if (Take(record, FieldOf(kReadCommon, "betfor")) != "BETFOR") continue;
-    const std::int16_t type = IntegerOrZero(Take(record, FieldOf(kReadCommon, "record_type")));
+    const RecordLine rec(record, ascii);
+    if (rec.View(FieldOf(kReadCommon, "betfor")) != "BETFOR") continue;
+    const std::int16_t type = RecordType(rec.View(FieldOf(kReadCommon, "record_type")));
     try {
       if (type == 0) {
-        reader.OrgNumber = Take(record, FieldOf(kReadCommon, "enterprise_no"));
+        reader.OrgNumber = rec.View(FieldOf(kReadCommon, "enterprise_no"));
         batch = true;
       } else if (!batch) {
         // outside a batch: ignored
       } else if (type == 1 || type == 21) {
         detached = std::make_unique<Payment>();
         current = detached.get();
-        if (InterpretRecord(reader, type, record, *current)) {
-          current = &result.Add(std::move(*detached));
-          detached.reset();
-        }
+        if (InterpretRecord(reader, type, rec, *current))
+          current = &result.Adopt(std::move(detached));
       } else if (type == 3 || type == 4 || type == 22 || type == 23) {
         if (!current) throw RuntimeError(msg::kTelepayNoTransfer);
-        InterpretRecord(reader, type, record, *current);
+        InterpretRecord(reader, type, rec, *current);
       } else if (type == 99) {
         detached = std::make_unique<Payment>();
         current = detached.get();
         batch = false;
       }
     } catch (...) {
-      reader.m_error = RecordError(type, line_no, CurrentExceptionText());
+      reader.m_error = RecordError(type, record_line_no, CurrentExceptionText());
     }
   }
   return result;
@@ -317,7 +356,7 @@ std::optional<Collection<Payment>> ReadBetforRecords(cTelepay& reader, std::stri
 bool cTelepay::InterpretBetfor(std::int16_t record_type, const std::string& record,
                                Payment& payment) {
   try {
-    return InterpretRecord(*this, record_type, record, payment);
+    return InterpretRecord(*this, record_type, RecordLine(record), payment);
   } catch (...) {
     return false;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/record_line.h"
 #include "date_print.h"
 
 namespace sorvalen {
@@ -78,9 +79,18 @@ TEST(SubroutinesTest, SubField) {
       {"0123456789", 11, 1, false, ""},  {"0123456789", 9, 5, false, "89"},
       {"0123456789", 10, 1, false, "9"}, {"  ab  cd", 1, 5, true, "ab"},
       {"ÆØÅxyz", 2, 3, false, "ØÅx"},    {"abc", 1, 0, false, ""},
+      {"ab cdÆØ", 3, 3, true, "cd"},  // ASCII up to the field, not after it
+      {"Æb cd ef", 4, 2, false, "cd"},    // not ASCII before the field
+      {"abcÆ", 3, 5, false, "cÆ"},    // the field ends past the text
+      {"abcÆ", 5, 1, false, ""},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(SubField(c.text, c.start, c.length, c.trim), c.want) << c.text << " " << c.start;
+    // A record read field by field gives what SubField gives, ASCII or not.
+    const Field f{"f", c.start, c.start + c.length - 1};
+    if (c.length > 0)
+      EXPECT_EQ(RecordLine(c.text).View(f), SubField(c.text, c.start, c.length, true)) << c.text;
+  }
 }
 
 TEST(SubroutinesTest, AmountOrZero) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "sorvalen/collection.h"
@@ -28,6 +30,19 @@ TEST(CollectionTest, PositionsKeysAndCopies) {
   copy.Item(1) = "changed";
   EXPECT_EQ(c.Item(1), "a");
   EXPECT_EQ(copy.KeyAt(2), "key-b");
+}
+
+TEST(CollectionTest, AdoptKeepsTheObject) {
+  Collection<std::string> c;
+  c.Add("a");
+  auto item = std::make_unique<std::string>("b");
+  const std::string* made = item.get();
+  EXPECT_EQ(&c.Adopt(std::move(item)), made);  // the very object, not a copy
+  ASSERT_EQ(c.Count(), 2u);
+  EXPECT_EQ(c.Item(2), "b");
+  EXPECT_EQ(c.KeyAt(2), "");
+  EXPECT_THROW(c.Adopt(nullptr), std::invalid_argument);
+  EXPECT_EQ(c.Count(), 2u);
 }
 
 }  // namespace

@@ -203,6 +203,28 @@ TEST(PaymentfileDetect, ClearingHouseFileSetsContractId) {
   EXPECT_EQ(other.BBSContractid, "mine");
 }
 
+// A file from the clearing house is read once, by the detection that needs its agreement id;
+// the payments of that pass belong to that input only.
+TEST(PaymentfileDetect, ClearingHousePassServesItsOwnInput) {
+  std::string second = OcrFile("00008080");
+  second.replace(second.find("0000531"), 7, "0000777");
+  Paymentfile pf;
+  pf.SetfileBD(Bytes(OcrFile("00008080")));
+  ASSERT_TRUE(pf.IsBBS());
+  Paymentfile copy = pf;  // detected, not yet enumerated
+  pf.SetfileBD(Bytes(second));
+  ASSERT_TRUE(pf.payments());
+  ASSERT_EQ(pf.payments()->Count(), 1u);
+  EXPECT_EQ(pf.payments()->Item(1).KID, "0000777");
+  ASSERT_TRUE(copy.payments());
+  ASSERT_EQ(copy.payments()->Count(), 1u);
+  EXPECT_EQ(copy.payments()->Item(1).KID, "0000531");
+  EXPECT_EQ(copy.payments()->Item(1).Amount.ToString(), "1020");
+  ASSERT_TRUE(copy.ListOfPaymentGiros());
+  EXPECT_EQ(copy.ListOfPaymentGiros()->Item(1), "12345678903");
+  EXPECT_EQ(copy.OrgNumber(), "001008566");
+}
+
 TEST(PaymentfileDetect, HostStringBufferWithFlatTextIsReplaced) {
   Paymentfile alone;
   alone.SetfileSB(std::make_shared<StringBuffer>(OcrFile("00008080")));
@@ -275,14 +297,17 @@ TEST(PaymentfileRead, AvtaleGiroTable) {
 }
 
 TEST(PaymentfileRead, DroppedRecordReachesTheHost) {  // M20
-  std::string text = OcrFile("00001234");
-  text.replace(text.find("00000000000102000"), 17, "0000000000010200X");
-  Paymentfile pf;
-  pf.m_error = "earlier";
-  pf.SetfileBD(Bytes(text));
-  ASSERT_TRUE(pf.payments());
-  EXPECT_EQ(pf.payments()->Count(), 0u);
-  EXPECT_EQ(pf.m_error, "Rec30: line 3: amount is not a number: 0000000000010200X");
+  // Also from the clearing house, whose file the detection reads already.
+  for (const char* sender : {"00001234", "00008080"}) {
+    std::string text = OcrFile(sender);
+    text.replace(text.find("00000000000102000"), 17, "0000000000010200X");
+    Paymentfile pf;
+    pf.m_error = "earlier";
+    pf.SetfileBD(Bytes(text));
+    ASSERT_TRUE(pf.payments()) << sender;
+    EXPECT_EQ(pf.payments()->Count(), 0u) << sender;
+    EXPECT_EQ(pf.m_error, "Rec30: line 3: amount is not a number: 0000000000010200X") << sender;
+  }
 }
 
 TEST(PaymentfileRead, WritingSettingOrgNumberWithoutInput) {

@@ -314,5 +314,28 @@ TEST(TelepayReader, EnumPaymentsReadsLatin1File) {
   EXPECT_FALSE(reader.EnumPayments(dir + "/missing"));
 }
 
+// Positions count characters: a record with letters beyond ASCII, in a field and past the 80th
+// character of a line, reads its later fields at the same positions as an ASCII record.
+TEST(TelepayReader, NonAsciiRecordKeepsPositions) {
+  const std::string rec = B21("1", {{129, "\u00C6r\u00F8 \u00C5s"}, {159, "Gate \u00F8st"}});
+  std::string text = Lines(Record("00", {{49, "00123456789"}}), "\r\n");
+  for (int i = 0; i < 4; ++i) text += SubField(rec, i * 80 + 1, 80, false) + "\u00D8\u00D8\r\n";
+  text += Lines(B23("000000000000100", {{81, "Fakt\u00FAra"}}), "\r\n");
+  text += Lines(Record("99"), "\r\n");
+  cTelepay reader;
+  auto got = Read(reader, text);
+  ASSERT_TRUE(got && got->Count() == 1) << reader.m_error;
+  Payment& p = got->Item(1);
+  EXPECT_EQ(p.Name, "\u00C6r\u00F8 \u00C5sordmann");
+  EXPECT_EQ(p.Address, "Gate \u00F8st");
+  EXPECT_EQ(p.PostalCode, "0150");
+  EXPECT_EQ(p.City, "OSLO");
+  EXPECT_EQ(p.Amount.ToString(), "123.45");
+  EXPECT_EQ(p.paymentdate, DateValue::FromYmd(2024, 1, 31));
+  ASSERT_EQ(p.SubPayments().Count(), 1u);
+  EXPECT_EQ(p.SubPayments().Item(1).message, "Fakt\u00FAra 1");
+  EXPECT_EQ(p.SubPayments().Item(1).KID, "1234567890");
+}
+
 }  // namespace
 }  // namespace sorvalen

@@ -61,10 +61,12 @@ std::string TelepayReturn(std::int64_t n) {
 }
 
 // Every transaction is two records: lines 30 and 31 of an OCR file, BETFOR21 and BETFOR23 (four
-// lines each) of a Telepay return. The host's buffer is made once: what is timed is the
-// library's work from the assignment to the enumerated payments (and their release).
-void ReadAll(benchmark::State& state, const std::string& file) {
-  const auto bytes = std::make_shared<BinaryBuffer>(file);
+// lines each) of a Telepay return. The host's buffer is made once (the file text moves into it):
+// what is timed is the library's work from the assignment to the enumerated payments and their
+// release.
+void ReadAll(benchmark::State& state, std::string file) {
+  const auto file_size = static_cast<std::int64_t>(file.size());
+  const auto bytes = std::make_shared<BinaryBuffer>(std::move(file));
   std::int64_t items = 0;
   for (auto _ : state) {
     Paymentfile pf;
@@ -75,7 +77,7 @@ void ReadAll(benchmark::State& state, const std::string& file) {
     items += state.range(0);
   }
   state.SetItemsProcessed(items);
-  state.SetBytesProcessed(static_cast<std::int64_t>(file.size()) * state.iterations());
+  state.SetBytesProcessed(file_size * state.iterations());
   state.counters["records_per_second"] =
       benchmark::Counter(static_cast<double>(2 * items), benchmark::Counter::kIsRate);
 }

@@ -1,5 +1,6 @@
 // The text table's text form. Loading any text and writing it back must reach a fixed point
 // after one pass: ToText(Load(ToText(Load(x)))) == ToText(Load(x)); every cell reads back.
+// A line list (AddLine) of the rows' first cells reads the same as a table of those cells.
 // Invariant: no exception escapes, no sanitizer report, the round trip is stable.
 #include <cstddef>
 #include <cstdint>
@@ -26,5 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)first.RowText(row);
   }
   (void)first.FindColumn(first.GetCell(1, 1));
+
+  sorvalen::TextTable lines;
+  sorvalen::TextTable cells;
+  for (std::size_t row = 1; row <= first.RowCount(); ++row) {
+    lines.AddLine(first.LineAt(row));
+    cells.SetCell(1, row, first.GetCell(1, row));
+  }
+  if (lines.RowCount() != cells.RowCount() || lines.ToText() != cells.ToText()) std::abort();
+  for (std::size_t row = 1; row <= first.RowCount(); ++row) {
+    if (lines.LineAt(row) != cells.GetCell(1, row)) std::abort();
+    if (lines.RowText(row) != cells.RowText(row)) std::abort();
+    if (lines.GetCell(1, row) != cells.GetCell(1, row)) std::abort();
+  }
   return 0;
 }

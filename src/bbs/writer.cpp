@@ -411,10 +411,11 @@ std::optional<TextTable> cBBS::FormatData(Collection<Payment>& payments, std::in
     }
     if (paymenttype != kWages && paymenttype != kDomestic) return std::nullopt;
     TextTable table;
-    // Room for a domestic payment of two sub-payments, one paid with a KID (seven lines); the
-    // list grows past that when it must.
+    // Room for a domestic payment of two sub-payments, one paid with a KID (seven lines), with
+    // a fifth more bytes than characters for names beyond ASCII: a list that outgrows its room
+    // is copied whole into a new one. Room not written to costs address space only.
     const std::size_t lines = payments.Count() * 7 + 4;
-    table.ReserveLines(lines, lines * kRecordLength);
+    table.ReserveLines(lines, lines * (kRecordLength + kRecordLength / 5));
     Remittance run(*this, table, paymenttype);
     const bool ok = paymenttype == kWages ? run.FormatWageRemittance(payments)
                                           : run.FormatDomesticRemittance(payments);

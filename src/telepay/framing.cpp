@@ -126,7 +126,10 @@ const std::string& BatchWriter::PaymentDateText(const Payment& payment) {
 }
 
 void BatchWriter::ReserveRecords(std::size_t records) {
-  lines_.ReserveLines(records * kLinesPerRecord, records * static_cast<std::size_t>(kRecordLength));
+  // A fifth more bytes than characters, for names beyond ASCII: a list that outgrows its room is
+  // copied whole into a new one. Room not written to costs address space only.
+  lines_.ReserveLines(records * kLinesPerRecord,
+                      records * static_cast<std::size_t>(kRecordLength + kRecordLength / 5));
 }
 
 bool BatchWriter::CompleteRecord(std::string_view record_name, std::string_view record) {

@@ -92,8 +92,10 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::str
   ctxt->sax->serror = OnParserError;
   ctxt->sax->internalSubset = OnInternalSubset;
   ctxt->sax->externalSubset = nullptr;
-  // Only NONET: never NOENT, DTDLOAD, DTDATTR, DTDVALID or HUGE.
-  xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | (input == XmlInput::kUtf8Text ? XML_PARSE_IGNORE_ENC : 0));
+  // NONET, and COMPACT (short texts kept inside their node: one allocation less per value);
+  // never NOENT, DTDLOAD, DTDATTR, DTDVALID or HUGE.
+  xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_COMPACT |
+                                    (input == XmlInput::kUtf8Text ? XML_PARSE_IGNORE_ENC : 0));
   xmlParseDocument(ctxt.get());
 
   XmlDocPtr doc(ctxt->myDoc);
@@ -287,17 +289,33 @@ xmlNode* DomDocument::CopyNode(const xmlNode* node) const {
 
 std::vector<std::string> DomDocument::Namespaces() const {
   std::vector<std::string> uris;
-  xmlNode* node = DocumentElement();
-  while (node != nullptr) {
-    if (node->type == XML_ELEMENT_NODE) {
-      for (xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
-        std::string uri = ns->href ? reinterpret_cast<const char*>(ns->href) : "";
-        if (std::find(uris.begin(), uris.end(), uri) == uris.end()) uris.push_back(uri);
+  for (const std::string& uri : NamespaceUris()) uris.push_back(uri);
+  return uris;
+}
+
+DomDocument::NamespaceRange DomDocument::NamespaceUris() const {
+  return NamespaceRange(DocumentElement());
+}
+
+bool DomDocument::NamespaceRange::Next() {
+  while (node_ != nullptr) {
+    if (!started_) {
+      started_ = true;
+      ns_ = node_->type == XML_ELEMENT_NODE ? node_->nsDef : nullptr;
+    }
+    while (ns_ != nullptr) {
+      std::string uri = ns_->href ? reinterpret_cast<const char*>(ns_->href) : "";
+      ns_ = ns_->next;
+      if (std::find(seen_.begin(), seen_.end(), uri) == seen_.end()) {
+        seen_.push_back(std::move(uri));
+        return true;
       }
     }
     // Next element in document order, without recursion.
+    started_ = false;
+    const xmlNode* node = node_;
     if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
-      node = node->children;
+      node_ = node->children;
       continue;
     }
     while (node != nullptr && node->next == nullptr) {
@@ -307,9 +325,9 @@ std::vector<std::string> DomDocument::Namespaces() const {
         break;
       }
     }
-    if (node != nullptr) node = node->next;
+    node_ = node != nullptr ? node->next : nullptr;
   }
-  return uris;
+  return false;
 }
 
 std::string DomDocument::ToXml() const {
@@ -390,12 +408,54 @@ std::string_view LocalName(const xmlNode* node) {
   return reinterpret_cast<const char*>(node->name);
 }
 
-std::string NodeText(const xmlNode* node) {
-  if (node == nullptr) return {};
+namespace {
+
+// The text of an element as xmlNodeGetContent gives it (text and CDATA of the subtree in document
+// order), built in place; false when an entity reference asks for libxml2's own walk.
+bool AppendElementText(const xmlNode* element, std::string& out) {
+  const xmlNode* n = element;
+  while (n != nullptr) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      if (n->content != nullptr) out += reinterpret_cast<const char*>(n->content);
+    } else if (n->type == XML_ENTITY_REF_NODE) {
+      return false;
+    }
+    if (n->children != nullptr && n->children->type != XML_ENTITY_DECL) {
+      n = n->children;
+      continue;
+    }
+    if (n == element) break;
+    while (n != nullptr && n->next == nullptr) {
+      n = n->parent;
+      if (n == element) n = nullptr;
+    }
+    if (n != nullptr) n = n->next;
+  }
+  return true;
+}
+
+}  // namespace
+
+void AppendNodeText(const xmlNode* node, std::string& out) {
+  if (node == nullptr) return;
+  if (node->type == XML_ELEMENT_NODE) {
+    const std::size_t size = out.size();
+    if (AppendElementText(node, out)) return;
+    out.resize(size);
+  } else if (node->type == XML_ATTRIBUTE_NODE && node->children != nullptr &&
+             node->children->type == XML_TEXT_NODE && node->children->next == nullptr) {
+    if (const xmlChar* text = node->children->content) out += reinterpret_cast<const char*>(text);
+    return;
+  }
   xmlChar* content = xmlNodeGetContent(node);
-  if (content == nullptr) return {};
-  std::string text(reinterpret_cast<const char*>(content));
+  if (content == nullptr) return;
+  out += reinterpret_cast<const char*>(content);
   xmlFree(content);
+}
+
+std::string NodeText(const xmlNode* node) {
+  std::string text;
+  AppendNodeText(node, text);
   return text;
 }
 

@@ -79,6 +79,66 @@ TEST(XmlDomTest, LoadFileReportsMissingFile) {
   EXPECT_FALSE(doc.IsLoaded());
 }
 
+// NodeText builds the text itself; it must give what libxml2's own content function gives.
+TEST(XmlDomTest, NodeTextIsTheNodeContent) {
+  DomDocument doc;
+  ASSERT_TRUE(doc.LoadXml(
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a xmlns=\"urn:a\" xmlns:q=\"urn:q\">"
+      "t1<b>short</b><!-- note --><c><![CDATA[<raw> & ]]>x&amp;y&#65;<?pi data?><d>"
+      "a text longer than the sixteen bytes kept inside a node</d></c>"
+      "<e q:v=\"1&amp;2&#66;\" w=\"\"/><f/>\n  <g>\xe6\xf8\xe5</g></a>"));
+  std::vector<const xmlNode*> nodes;
+  for (const xmlNode* n = doc.DocumentElement(); n != nullptr;) {
+    nodes.push_back(n);
+    for (const xmlAttr* a = n->type == XML_ELEMENT_NODE ? n->properties : nullptr; a; a = a->next)
+      nodes.push_back(reinterpret_cast<const xmlNode*>(a));
+    if (n->children != nullptr) {
+      n = n->children;
+      continue;
+    }
+    while (n != nullptr && n->next == nullptr) n = n->parent;
+    if (n != nullptr) n = n->next;
+  }
+  ASSERT_GT(nodes.size(), 15u);
+  for (const xmlNode* n : nodes) {
+    xmlChar* content = xmlNodeGetContent(n);
+    const std::string want = content ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    EXPECT_EQ(NodeText(n), want) << "node type " << n->type;
+  }
+  EXPECT_EQ(NodeText(nullptr), "");
+  std::string appended = "x";
+  AppendNodeText(doc.DocumentElement()->children->next, appended);
+  EXPECT_EQ(appended, "xshort");
+
+  // Short texts are kept inside their nodes; changing such a parsed node stays sound.
+  xmlNode* short_text = doc.DocumentElement()->children->next->children;
+  ASSERT_EQ(short_text->type, XML_TEXT_NODE);
+  xmlNodeAddContent(short_text, BAD_CAST " and now a much longer text");
+  EXPECT_EQ(NodeText(short_text), "short and now a much longer text");
+  xmlNodeSetContent(short_text, BAD_CAST "s");
+  EXPECT_EQ(NodeText(doc.DocumentElement()->children->next), "s");
+}
+
+TEST(XmlDomTest, NamespaceUrisAreReadAsTheLoopGoes) {
+  DomDocument doc;
+  ASSERT_TRUE(
+      doc.LoadXml("<a xmlns=\"urn:1\"><b xmlns:p=\"urn:2\"/><c xmlns=\"urn:1\">"
+                  "<d xmlns:q=\"urn:3\"/></c></a>"));
+  std::vector<std::string> seen;
+  for (const std::string& uri : doc.NamespaceUris()) seen.push_back(uri);
+  EXPECT_EQ(seen, (std::vector<std::string>{"urn:1", "urn:2", "urn:3"}));
+  EXPECT_EQ(doc.Namespaces(), seen);
+  for (const std::string& uri : doc.NamespaceUris()) {
+    EXPECT_EQ(uri, "urn:1");
+    break;
+  }
+  DomDocument none;
+  ASSERT_TRUE(none.LoadXml("<a><b/></a>"));
+  EXPECT_TRUE(none.Namespaces().empty());
+  EXPECT_TRUE(DomDocument().Namespaces().empty());
+}
+
 TEST(XmlDomTest, BuildsCopiesAndSaves) {
   DomDocument source;
   ASSERT_TRUE(source.LoadXml("<Document xmlns=\"urn:src\"><Ntry><Amt>5</Amt></Ntry></Document>"));

@@ -2,6 +2,10 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <stdexcept>
 #include <string>
 
 #include "platform/xml_dom.h"
@@ -15,9 +19,36 @@ std::string DecimalSeparator() {
   return (radix != nullptr && *radix != '\0') ? std::string(radix) : std::string(".");
 }
 
+// The names of a path. Paths are short: up to kInline names are held without allocating.
+class PathNames {
+ public:
+  static constexpr std::size_t kInline = 12;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view operator[](std::size_t i) const {
+    return size_ <= kInline ? inline_[i] : heap_[i];
+  }
+  std::string_view back() const { return (*this)[size_ - 1]; }
+  void push_back(std::string_view name) {
+    if (size_ < kInline) {
+      inline_[size_++] = name;
+      return;
+    }
+    if (size_ == kInline) heap_.assign(inline_.begin(), inline_.end());
+    heap_.push_back(name);
+    ++size_;
+  }
+
+ private:
+  std::array<std::string_view, kInline> inline_{};
+  std::vector<std::string_view> heap_;
+  std::size_t size_ = 0;
+};
+
 // The path's names; false when a name could not form a query (a quote in it).
-bool SplitPath(std::string_view path, std::vector<std::string_view>& names) {
-  names.clear();
+template <class Names>
+bool SplitPath(std::string_view path, Names& names) {
   if (path.empty()) return true;  // no step: the context itself
   std::size_t start = 0;
   while (true) {
@@ -34,8 +65,19 @@ bool SplitPath(std::string_view path, std::vector<std::string_view>& names) {
 
 bool IsElement(const xmlNode* n) { return n != nullptr && n->type == XML_ELEMENT_NODE; }
 
+// Does the NUL-terminated text equal name? (An absent text equals the empty name.)
+bool SameName(const xmlChar* text, std::string_view name) {
+  if (text == nullptr) return name.empty();
+  const char* s = reinterpret_cast<const char*>(text);
+  for (char c : name) {
+    if (*s == '\0' || *s != c) return false;
+    ++s;
+  }
+  return *s == '\0';
+}
+
 bool HasName(const xmlNode* n, std::string_view name) {
-  return IsElement(n) && LocalName(n) == name;
+  return IsElement(n) && SameName(n->name, name);
 }
 
 bool CanHaveChildren(const xmlNode* n) {
@@ -55,8 +97,8 @@ const xmlNode* NextInSubtree(const xmlNode* n, const xmlNode* root) {
 
 // For descendant steps: do the names before the last lie, in order, on the chain of ancestors
 // of node strictly below context? Matching each name to its nearest fitting ancestor is enough.
-bool AncestorsMatch(const xmlNode* node, const xmlNode* context,
-                    const std::vector<std::string_view>& names) {
+template <class Names>
+bool AncestorsMatch(const xmlNode* node, const xmlNode* context, const Names& names) {
   std::size_t want = names.size() - 1;  // names[0 .. want-1] still to find, nearest first
   for (const xmlNode* a = node->parent; want > 0 && a != nullptr && a != context; a = a->parent) {
     if (HasName(a, names[want - 1])) --want;
@@ -66,8 +108,7 @@ bool AncestorsMatch(const xmlNode* node, const xmlNode* context,
 
 // Visits the matches in document order; visit returns false to stop.
 template <class Visit>
-void ForEachDescendantMatch(const xmlNode* context, const std::vector<std::string_view>& names,
-                            Visit&& visit) {
+void ForEachDescendantMatch(const xmlNode* context, const PathNames& names, Visit&& visit) {
   const std::string_view last = names.back();
   for (const xmlNode* n = context->children; n != nullptr; n = NextInSubtree(n, context)) {
     if (HasName(n, last) && AncestorsMatch(n, context, names)) {
@@ -78,8 +119,8 @@ void ForEachDescendantMatch(const xmlNode* context, const std::vector<std::strin
 
 // Child steps from step on; returns false when visit asked to stop.
 template <class Visit>
-bool ForEachChildMatch(const xmlNode* node, const std::vector<std::string_view>& names,
-                       std::size_t step, Visit& visit) {
+bool ForEachChildMatch(const xmlNode* node, const PathNames& names, std::size_t step,
+                       Visit& visit) {
   for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
     if (!HasName(c, names[step])) continue;
     if (step + 1 == names.size()) {
@@ -94,7 +135,7 @@ bool ForEachChildMatch(const xmlNode* node, const std::vector<std::string_view>&
 template <class Visit>
 void ForEachMatch(const xmlNode* context, std::string_view path, bool anchored, Visit&& visit) {
   if (context == nullptr || !CanHaveChildren(context)) return;
-  std::vector<std::string_view> names;
+  PathNames names;
   if (!SplitPath(path, names)) return;
   if (names.empty()) {
     visit(context);
@@ -134,10 +175,9 @@ void ApplyDecimal(std::string& text) {
 
 }  // namespace
 
-std::string GetPathText(const xmlNode* context, std::string_view path, bool decimal,
-                        bool anchored) {
+std::string ElementText(const xmlNode* node, bool decimal) {
   try {
-    std::string text = NodeText(FirstMatch(context, path, anchored));
+    std::string text = NodeText(node);
     if (decimal) ApplyDecimal(text);
     return text;
   } catch (...) {
@@ -145,16 +185,23 @@ std::string GetPathText(const xmlNode* context, std::string_view path, bool deci
   }
 }
 
-std::string GetPathAttribute(const xmlNode* context, std::string_view path,
-                             std::string_view attribute, bool decimal, bool anchored) {
+std::string ElementAttribute(const xmlNode* node, std::string_view attribute, bool decimal) {
   try {
-    const xmlNode* node = FirstMatch(context, path, anchored);
     if (!IsElement(node)) return {};
+    // "p:name" names a prefixed attribute, "name" one without a prefix.
+    std::string_view prefix, local = attribute;
+    if (const auto colon = attribute.find(':'); colon != std::string_view::npos) {
+      prefix = attribute.substr(0, colon);
+      local = attribute.substr(colon + 1);
+    }
     for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-      std::string name(reinterpret_cast<const char*>(a->name));
-      if (a->ns != nullptr && a->ns->prefix != nullptr)
-        name = std::string(reinterpret_cast<const char*>(a->ns->prefix)) + ":" + name;
-      if (name != attribute) continue;
+      const xmlChar* a_prefix = a->ns != nullptr ? a->ns->prefix : nullptr;
+      if (a_prefix == nullptr) {
+        if (!SameName(a->name, attribute)) continue;
+      } else if (prefix.data() == nullptr || !SameName(a_prefix, prefix) ||
+                 !SameName(a->name, local)) {
+        continue;
+      }
       std::string text = NodeText(reinterpret_cast<const xmlNode*>(a));
       if (decimal) ApplyDecimal(text);
       return text;
@@ -163,6 +210,16 @@ std::string GetPathAttribute(const xmlNode* context, std::string_view path,
   } catch (...) {
     return {};
   }
+}
+
+std::string GetPathText(const xmlNode* context, std::string_view path, bool decimal,
+                        bool anchored) {
+  return ElementText(FirstMatch(context, path, anchored), decimal);
+}
+
+std::string GetPathAttribute(const xmlNode* context, std::string_view path,
+                             std::string_view attribute, bool decimal, bool anchored) {
+  return ElementAttribute(FirstMatch(context, path, anchored), attribute, decimal);
 }
 
 xmlNode* SelectPathNode(const xmlNode* context, std::string_view path, bool anchored) {
@@ -198,6 +255,153 @@ std::size_t CountPathNodes(const xmlNode* context, std::string_view path, bool a
     return 0;
   }
   return count;
+}
+
+// ---- ElementIndex ----
+
+ElementIndex::ElementIndex(const xmlNode* root, std::span<const std::string_view> names)
+    : entries_(names.size()) {
+  root_.node = root;
+  if (root == nullptr || !CanHaveChildren(root)) return;
+  struct Open {
+    std::size_t name, index, depth;
+  };
+  std::vector<Open> open;
+  // The name index of the last element name met (names of a parsed document are shared).
+  const xmlChar* last_name = nullptr;
+  std::size_t last_index = names.size();
+  std::size_t count = 0, depth = 1;
+  const xmlNode* n = root->children;
+  while (n != nullptr) {
+    if (n->type == XML_ELEMENT_NODE) {
+      ++count;
+      if (n->name != last_name || last_name == nullptr) {
+        last_name = n->name;
+        last_index = names.size();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          if (SameName(n->name, names[i])) {
+            last_index = i;
+            break;
+          }
+        }
+      }
+      if (last_index < names.size()) {
+        entries_[last_index].push_back(Entry{n, count, count});
+        open.push_back(Open{last_index, entries_[last_index].size() - 1, depth});
+      }
+    }
+    if (CanHaveChildren(n) && n->children != nullptr) {
+      n = n->children;
+      ++depth;
+      continue;
+    }
+    // Leaving n, and with it every open element at its depth or deeper.
+    while (n != nullptr) {
+      while (!open.empty() && open.back().depth >= depth) {
+        entries_[open.back().name][open.back().index].last = count;
+        open.pop_back();
+      }
+      if (n->next != nullptr) {
+        n = n->next;
+        break;
+      }
+      n = n->parent;
+      --depth;
+      if (n == root) n = nullptr;
+    }
+  }
+  for (const Open& o : open) entries_[o.name][o.index].last = count;
+  root_.last = count;
+}
+
+std::span<const ElementIndex::Entry> ElementIndex::Below(const Entry& context,
+                                                         std::size_t name) const {
+  if (name >= entries_.size()) return {};
+  const std::vector<Entry>& list = entries_[name];
+  const auto begin =
+      std::upper_bound(list.begin(), list.end(), context.first,
+                       [](std::size_t first, const Entry& e) { return first < e.first; });
+  const auto end =
+      std::upper_bound(begin, list.end(), context.last,
+                       [](std::size_t last, const Entry& e) { return last < e.first; });
+  return {begin, end};
+}
+
+bool ElementIndex::Matches(const xmlNode* node, const xmlNode* context, std::string_view path) {
+  PathNames names;
+  if (node == nullptr || !SplitPath(path, names) || names.empty()) return false;
+  return HasName(node, names.back()) && AncestorsMatch(node, context, names);
+}
+
+// ---- PathQuery ----
+
+PathQuery::PathQuery(std::span<const Spec> specs) : slots_(kSlots) {
+  if (specs.size() > kMaxPaths) throw std::length_error("PathQuery: too many paths");
+  paths_.resize(specs.size());
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    Path& p = paths_[i];
+    p.all = specs[i].all;
+    p.valid = SplitPath(specs[i].path, p.names);
+    if (!p.all) first_paths_ |= std::uint64_t{1} << i;
+    any_all_ = any_all_ || p.all;
+  }
+  first_.assign(paths_.size(), nullptr);
+  all_.resize(paths_.size());
+}
+
+std::uint64_t PathQuery::PathsEndingIn(const xmlChar* name) {
+  const auto key = reinterpret_cast<std::uintptr_t>(name);
+  std::size_t i = (key >> 4) % kSlots;
+  for (std::size_t probes = 0; probes < kSlots; ++probes, i = (i + 1) % kSlots) {
+    if (slots_[i].name == name) return slots_[i].paths;
+    if (slots_[i].name == nullptr) break;
+  }
+  std::uint64_t paths = 0;
+  for (std::size_t p = 0; p < paths_.size(); ++p) {
+    const Path& path = paths_[p];
+    if (path.valid && !path.names.empty() && SameName(name, path.names.back()))
+      paths |= std::uint64_t{1} << p;
+  }
+  // Remembered while a quarter of the table stays free (probes then stay short).
+  if (name != nullptr && slots_[i].name == nullptr && used_slots_ < kSlots * 3 / 4) {
+    slots_[i] = Slot{name, paths};
+    ++used_slots_;
+  }
+  return paths;
+}
+
+void PathQuery::Run(const xmlNode* context) {
+  std::fill(first_.begin(), first_.end(), nullptr);
+  for (auto& list : all_) list.clear();
+  if (context == nullptr || !CanHaveChildren(context)) return;
+  // A path without names is the context itself.
+  for (std::size_t p = 0; p < paths_.size(); ++p) {
+    if (!paths_[p].valid || !paths_[p].names.empty()) continue;
+    if (paths_[p].all) {
+      all_[p].push_back(context);
+    } else {
+      first_[p] = context;
+    }
+  }
+  std::uint64_t open_first = first_paths_;
+  for (std::size_t p = 0; p < paths_.size(); ++p)
+    if (first_[p] != nullptr) open_first &= ~(std::uint64_t{1} << p);
+  for (const xmlNode* n = context->children; n != nullptr; n = NextInSubtree(n, context)) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    std::uint64_t candidates = PathsEndingIn(n->name) & (open_first | ~first_paths_);
+    while (candidates != 0) {
+      const auto p = static_cast<std::size_t>(std::countr_zero(candidates));
+      candidates &= candidates - 1;
+      if (!AncestorsMatch(n, context, paths_[p].names)) continue;
+      if (paths_[p].all) {
+        all_[p].push_back(n);
+      } else {
+        first_[p] = n;
+        open_first &= ~(std::uint64_t{1} << p);
+      }
+    }
+    if (open_first == 0 && !any_all_) return;
+  }
 }
 
 }  // namespace sorvalen

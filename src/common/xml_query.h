@@ -9,6 +9,8 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +34,84 @@ std::size_t CountPathNodes(const xmlNode* context, std::string_view path, bool a
 
 // The same with a whole document as the context.
 inline const xmlNode* DocNode(const xmlDoc* doc) { return reinterpret_cast<const xmlNode*>(doc); }
+
+// The text of node as GetPathText gives it for a match (empty for nullptr).
+std::string ElementText(const xmlNode* node, bool decimal = false);
+// The named attribute of node as GetPathAttribute gives it for a match.
+std::string ElementAttribute(const xmlNode* node, std::string_view attribute, bool decimal = false);
+
+// The elements of a few names below a root, found in one walk, for nested selections such as
+// "each Ntry below this Ntfctn, each TxDtls below that": Below(context, name) lists exactly what
+// SelectPathNodes(context.node, that name) would, without walking context's subtree again.
+class ElementIndex {
+ public:
+  struct Entry {
+    const xmlNode* node = nullptr;
+    std::size_t first = 0;  // document-order number of the element (the root has 0)
+    std::size_t last = 0;   // the number of its last descendant element
+  };
+  ElementIndex(const xmlNode* root, std::span<const std::string_view> names);
+
+  const Entry& Root() const { return root_; }
+  // The elements named names[name] strictly below context (an entry of this index), in
+  // document order.
+  std::span<const Entry> Below(const Entry& context, std::size_t name) const;
+  // Does node match path (not anchored) below context: its name is the path's last name and
+  // the names before it lie, in order, on its ancestors below context?
+  static bool Matches(const xmlNode* node, const xmlNode* context, std::string_view path);
+
+ private:
+  Entry root_;
+  std::vector<std::vector<Entry>> entries_;  // per name, in document order
+};
+
+// Several paths, not anchored, answered in one walk of a context's subtree: for each path the
+// first match (the node GetPathText would read), or every match in document order (the list of
+// SelectPathNodes) for a path marked all. For work repeated per entry or transaction.
+//
+// One object serves the reading of one document: it remembers, per element name it meets, which
+// paths end in that name (element names of a parsed document are shared through its dictionary),
+// so it must not outlive the document nor serve another one.
+class PathQuery {
+ public:
+  struct Spec {
+    std::string_view path;
+    bool all = false;
+  };
+  explicit PathQuery(std::span<const Spec> specs);
+
+  // Replaces the results by those below context (no matches for nullptr).
+  void Run(const xmlNode* context);
+  const xmlNode* First(std::size_t path) const { return first_[path]; }
+  const std::vector<const xmlNode*>& All(std::size_t path) const { return all_[path]; }
+  std::string Text(std::size_t path, bool decimal = false) const {
+    return ElementText(first_[path], decimal);
+  }
+  std::string Attribute(std::size_t path, std::string_view attribute) const {
+    return ElementAttribute(first_[path], attribute);
+  }
+
+ private:
+  static constexpr std::size_t kMaxPaths = 64;
+  static constexpr std::size_t kSlots = 256;  // remembered names; more are compared each time
+  struct Path {
+    std::vector<std::string_view> names;
+    bool all = false;
+    bool valid = true;  // false: a name that cannot form a query (nothing ever matches)
+  };
+  struct Slot {
+    const xmlChar* name = nullptr;
+    std::uint64_t paths = 0;
+  };
+  std::uint64_t PathsEndingIn(const xmlChar* name);
+
+  std::vector<Path> paths_;
+  std::vector<const xmlNode*> first_;
+  std::vector<std::vector<const xmlNode*>> all_;
+  std::uint64_t first_paths_ = 0;  // the paths that keep only their first match
+  bool any_all_ = false;
+  std::vector<Slot> slots_;
+  std::size_t used_slots_ = 0;
+};
 
 }  // namespace sorvalen

@@ -33,7 +33,11 @@ class Collection {
   // Appends a copy (or the moved value); returns the stored item.
   T& Add(T item) {
     items_.push_back(std::make_unique<T>(std::move(item)));
-    key_of_.emplace_back();
+    return *items_.back();
+  }
+  // Appends a default-constructed item, built in place; returns it.
+  T& Emplace() {
+    items_.push_back(std::make_unique<T>());
     return *items_.back();
   }
   // Appends an item built on the heap, taking it over as it is (no copy, no move of the item);
@@ -41,15 +45,15 @@ class Collection {
   T& Adopt(std::unique_ptr<T> item) {
     if (!item) throw std::invalid_argument("Collection::Adopt of no item");
     items_.push_back(std::move(item));
-    key_of_.emplace_back();
     return *items_.back();
   }
   // Appends under a key; nothing when the key is already taken (the collection is unchanged).
   T* Add(T item, const std::string& key) {
     if (keys_.count(key)) return nullptr;
-    keys_.emplace(key, items_.size());
+    key_of_.resize(items_.size());  // the items added without a key keep an empty one
+    key_of_.push_back(key);
     items_.push_back(std::make_unique<T>(std::move(item)));
-    key_of_.emplace_back(key);
+    keys_.emplace(key, items_.size() - 1);
     return items_.back().get();
   }
 
@@ -72,8 +76,14 @@ class Collection {
     auto it = keys_.find(key);
     return it == keys_.end() ? nullptr : items_[it->second].get();
   }
-  // The key of the item at a position (1-based); empty when added without a key.
-  const std::string& KeyAt(std::size_t index) const { return key_of_.at(index - 1); }
+  // The key of the item at a position (1-based); empty when added without a key. Throws
+  // std::out_of_range outside 1..Count().
+  const std::string& KeyAt(std::size_t index) const {
+    static const std::string kNoKey;
+    if (index < 1 || index > items_.size())
+      throw std::out_of_range("Collection index out of range");
+    return index - 1 < key_of_.size() ? key_of_[index - 1] : kNoKey;
+  }
 
   template <class Ptr, class Ref>
   class Iter {
@@ -102,7 +112,7 @@ class Collection {
 
  private:
   std::vector<std::unique_ptr<T>> items_;
-  std::vector<std::string> key_of_;
+  std::vector<std::string> key_of_;  // up to the last item added with a key
   std::unordered_map<std::string, std::size_t> keys_;
 };
 

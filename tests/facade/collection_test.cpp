@@ -30,6 +30,26 @@ TEST(CollectionTest, PositionsKeysAndCopies) {
   copy.Item(1) = "changed";
   EXPECT_EQ(c.Item(1), "a");
   EXPECT_EQ(copy.KeyAt(2), "key-b");
+  // Items added after the last keyed one have empty keys too; positions outside throw.
+  EXPECT_EQ(copy.KeyAt(1002), "");
+  EXPECT_THROW(copy.KeyAt(0), std::out_of_range);
+  EXPECT_THROW(copy.KeyAt(1003), std::out_of_range);
+}
+
+TEST(CollectionTest, EmplaceBuildsInPlaceAndKeepsKeysApart) {
+  Collection<std::string> c;
+  c.Emplace() = "first";
+  std::string& second = c.Emplace();
+  second = "second";
+  ASSERT_NE(c.Add("third", "k"), nullptr);
+  c.Emplace() = "fourth";
+  ASSERT_EQ(c.Count(), 4u);
+  EXPECT_EQ(&second, &c.Item(2));
+  EXPECT_EQ(c.Item(4), "fourth");
+  EXPECT_EQ(c.KeyAt(2), "");
+  EXPECT_EQ(c.KeyAt(3), "k");
+  EXPECT_EQ(c.KeyAt(4), "");
+  EXPECT_EQ(c.Find("k"), &c.Item(3));
 }
 
 TEST(CollectionTest, AdoptKeepsTheObject) {

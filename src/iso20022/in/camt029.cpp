@@ -10,8 +10,14 @@
 namespace sorvalen {
 namespace {
 
-constexpr iso_in::TextField kTransactionFields[] = {
-    {"OrgnlEndToEndId", &Payment::Reference},
+enum IndexName : std::size_t { kDetails, kTransaction };
+constexpr std::string_view kIndexNames[] = {"CxlDtls", "TxInfAndSts"};
+
+// The paths read below each "TxInfAndSts".
+enum TxPath : std::size_t { kEndToEndId, kStatus, kProprietary, kInfo, kCode };
+constexpr PathQuery::Spec kTransactionPaths[] = {
+    {"OrgnlEndToEndId"},     {"TxCxlSts"}, {"CxlStsRsnInf/Rsn/Prtry"}, {"CxlStsRsnInf/AddtlInf"},
+    {"CxlStsRsnInf/Rsn/Cd"},
 };
 
 }  // namespace
@@ -43,25 +49,27 @@ Collection<Payment> cISOcamt029::ReadResolution(const xmlNode* document) {
   OrgNumber = GetPathText(document, "Document/RsltnOfInvstgtn/Assgnmt/Assgne/Pty/Id/OrgId/Othr/Id");
   const std::string group_status = GetPathText(document, "Document/RsltnOfInvstgtn/Sts/Conf");
   Collection<Payment> payments;
-  for (const xmlNode* details : SelectPathNodes(document, "CxlDtls")) {
-    for (const xmlNode* tx : SelectPathNodes(details, "TxInfAndSts")) {
-      Payment payment;
-      iso_in::ApplyTextFields(tx, kTransactionFields, payment);
-      std::string status = GetPathText(tx, "TxCxlSts");
+  PathQuery q(kTransactionPaths);
+  // Cancellation details and transactions found in one walk of the document.
+  const ElementIndex index(document, kIndexNames);
+  for (const ElementIndex::Entry& details : index.Below(index.Root(), kDetails)) {
+    for (const ElementIndex::Entry& t : index.Below(details, kTransaction)) {
+      const xmlNode* tx = t.node;
+      q.Run(tx);
+      Payment& payment = payments.Emplace();
+      payment.Reference = q.Text(kEndToEndId);
+      std::string status = q.Text(kStatus);
       payment.ISOstatus = status.empty() ? group_status : std::move(status);
       payment.ISOstatusdescription = CancellationStatusText(payment.ISOstatus);
       // A proprietary reason comes with its additional information (or the text of a standard
       // code beside it); a standard reason alone gives only its code.
-      if (std::string proprietary = GetPathText(tx, "CxlStsRsnInf/Rsn/Prtry");
-          !proprietary.empty()) {
-        std::string info = GetPathText(tx, "CxlStsRsnInf/AddtlInf");
-        payment.ISOErrorReason =
-            info.empty() ? ReasonCodeText(GetPathText(tx, "CxlStsRsnInf/Rsn/Cd")) : std::move(info);
+      if (std::string proprietary = q.Text(kProprietary); !proprietary.empty()) {
+        std::string info = q.Text(kInfo);
+        payment.ISOErrorReason = info.empty() ? ReasonCodeText(q.Text(kCode)) : std::move(info);
         payment.ISOErrorCode = std::move(proprietary);
-      } else if (std::string code = GetPathText(tx, "CxlStsRsnInf/Rsn/Cd"); !code.empty()) {
+      } else if (std::string code = q.Text(kCode); !code.empty()) {
         payment.ISOErrorCode = std::move(code);
       }
-      payments.Add(std::move(payment));
     }
   }
   return payments;

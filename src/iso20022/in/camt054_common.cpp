@@ -8,6 +8,15 @@ namespace {
 constexpr std::size_t kNationalAccountLength = 11;
 constexpr std::size_t kBookingDateLength = 10;
 
+// The paths read below each "RmtInf/Strd".
+enum RemittancePath : std::size_t { kCreditNote, kDuePayable, kRemitted, kCreditorRef };
+constexpr PathQuery::Spec kRemittancePaths[] = {
+    {"RfrdDocAmt/CdtNoteAmt"},
+    {"RfrdDocAmt/DuePyblAmt"},
+    {"RfrdDocAmt/RmtdAmt"},
+    {"CdtrRefInf/Ref"},
+};
+
 // A document amount and its currency: the credit note (negative), else the due payable amount,
 // else the remitted amount, else the transaction amount.
 struct DocumentAmount {
@@ -15,20 +24,32 @@ struct DocumentAmount {
   std::string currency;
 };
 
-DocumentAmount ReadDocumentAmount(const xmlNode* strd, const xmlNode* tx) {
-  DocumentAmount doc{-ReadAmount(strd, "RfrdDocAmt/CdtNoteAmt"),
-                     ReadCurrency(strd, "RfrdDocAmt/CdtNoteAmt")};
+DocumentAmount ReadDocumentAmount(const PathQuery& strd, const xmlNode* tx_amount) {
+  DocumentAmount doc{-AmountOf(strd.First(kCreditNote)), CurrencyOf(strd.First(kCreditNote))};
   if (doc.amount != Currency()) return doc;
-  for (std::string_view path : {"RfrdDocAmt/DuePyblAmt", "RfrdDocAmt/RmtdAmt"}) {
-    doc = {ReadAmount(strd, path), ReadCurrency(strd, path)};
+  for (RemittancePath path : {kDuePayable, kRemitted}) {
+    doc = {AmountOf(strd.First(path)), CurrencyOf(strd.First(path))};
     if (doc.amount != Currency()) return doc;
   }
-  return {ReadAmount(tx, "AmtDtls/TxAmt/Amt"), ReadCurrency(tx, "AmtDtls/TxAmt/Amt")};
+  return {AmountOf(tx_amount), CurrencyOf(tx_amount)};
 }
 
 bool IsNokOrBlank(std::string_view code) { return Lower(Trimmed(code)) == "nok" || IsBlank(code); }
 
 }  // namespace
+
+constexpr std::string_view kIndexNames[] = {"Ntfctn", "Ntry", "NtryDtls", "TxDtls"};
+
+NotificationIndex::NotificationIndex(const xmlNode* document)
+    : document_(document), index_(document, kIndexNames) {}
+
+std::vector<NotificationIndex::Entry> NotificationIndex::Notifications() const {
+  std::vector<Entry> notifications;
+  for (const Entry& n : index_.Below(index_.Root(), kNotification)) {
+    if (ElementIndex::Matches(n.node, document_, kNotificationPath)) notifications.push_back(n);
+  }
+  return notifications;
+}
 
 std::string NotificationAccount(const xmlNode* notification) {
   std::string account = GetPathText(notification, "Acct/Id/Othr/Id", false, /*anchored=*/true);
@@ -48,17 +69,17 @@ EntryValues ReadEntry(const xmlNode* entry) {
   return values;
 }
 
-std::string NameOrCode(const xmlNode* tx, std::string_view name_path,
+std::string NameOrCode(const xmlNode* tx, const xmlNode* name_element,
                        const std::string& entry_code) {
-  std::string name = GetPathText(tx, name_path);
+  std::string name = ElementText(name_element);
   if (name.empty()) name = GetPathText(tx, "BkTxCd/Prtry/Cd", false, /*anchored=*/true);
   if (name.empty()) name = entry_code;
   return name;
 }
 
-std::string TransactionReference(const xmlNode* tx) {
-  std::string reference = GetPathText(tx, "Refs/EndToEndId");
-  if (reference.empty()) reference = GetPathText(tx, "Refs/PmtInfId");
+std::string TransactionReference(const xmlNode* end_to_end_id, const xmlNode* payment_info_id) {
+  std::string reference = ElementText(end_to_end_id);
+  if (reference.empty()) reference = ElementText(payment_info_id);
   return reference;
 }
 
@@ -74,17 +95,22 @@ Currency ConvertByRateFactor(Payment& payment, Currency amount) {
   return MulDiv(amount, numerator, payment.CurrencyAmount);
 }
 
-Payment& AddRemittanceSubPayment(Payment& payment, const xmlNode* strd, const xmlNode* tx) {
-  DocumentAmount doc = ReadDocumentAmount(strd, tx);
+RemittanceReader::RemittanceReader() : query_(kRemittancePaths) {}
+
+Payment& RemittanceReader::Add(Payment& payment, const xmlNode* strd, const xmlNode* tx_amount) {
+  query_.Run(strd);
+  DocumentAmount doc = ReadDocumentAmount(query_, tx_amount);
   const bool foreign = !IsBlank(doc.currency) && Lower(doc.currency) != "nok";
   const Currency currency_amount = doc.amount;
   if (foreign) doc.amount = ConvertByRateFactor(payment, doc.amount);
   Payment& sub = payment.AddSubPayment(doc.amount);
   if (foreign) {
     sub.CurrencyAmount = currency_amount;
-    sub.CurrencyCode = doc.currency;
+    sub.CurrencyCode = std::move(doc.currency);
   }
   return sub;
 }
+
+std::string RemittanceReader::CreditorReference() const { return query_.Text(kCreditorRef); }
 
 }  // namespace sorvalen::iso_in

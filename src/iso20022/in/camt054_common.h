@@ -4,8 +4,10 @@
 
 #include <libxml/tree.h>
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/xml_query.h"
 #include "sorvalen/currency.h"
@@ -29,29 +31,58 @@ struct EntryValues {
 };
 EntryValues ReadEntry(const xmlNode* entry);
 
-// Calls visit(tx) for each "TxDtls" below each "NtryDtls" below entry, in document order.
-template <class Visit>
-void ForEachTransaction(const xmlNode* entry, Visit&& visit) {
-  for (const xmlNode* details : SelectPathNodes(entry, "NtryDtls")) {
-    for (const xmlNode* tx : SelectPathNodes(details, "TxDtls")) visit(tx);
-  }
-}
+// The notifications, entries and transaction details of a document, found in one walk of it
+// (an entry holding many transactions is not searched again per transaction).
+class NotificationIndex {
+ public:
+  using Entry = ElementIndex::Entry;
+  explicit NotificationIndex(const xmlNode* document);
 
-// The counterparty name at name_path below tx; else the transaction's own "BkTxCd/Prtry/Cd" (child
-// steps); else the entry code.
-std::string NameOrCode(const xmlNode* tx, std::string_view name_path,
-                       const std::string& entry_code);
-// "Refs/EndToEndId", else "Refs/PmtInfId".
-std::string TransactionReference(const xmlNode* tx);
+  // The matches of kNotificationPath (not anchored) below the document, in document order.
+  std::vector<Entry> Notifications() const;
+  // Each "Ntry" below a notification.
+  std::span<const Entry> Entries(const Entry& notification) const {
+    return index_.Below(notification, kEntry);
+  }
+  // Calls visit(tx) for each "TxDtls" below each "NtryDtls" below entry, in document order.
+  template <class Visit>
+  void ForEachTransaction(const Entry& entry, Visit&& visit) const {
+    for (const Entry& details : index_.Below(entry, kDetails)) {
+      for (const Entry& tx : index_.Below(details, kTransaction)) visit(tx.node);
+    }
+  }
+
+ private:
+  enum Name : std::size_t { kNotification, kEntry, kDetails, kTransaction };
+  const xmlNode* document_;
+  ElementIndex index_;
+};
+
+// The counterparty name (the text of name, the first match of its path below tx); else the
+// transaction's own "BkTxCd/Prtry/Cd" (child steps); else the entry code.
+std::string NameOrCode(const xmlNode* tx, const xmlNode* name, const std::string& entry_code);
+// The text of "Refs/EndToEndId", else of "Refs/PmtInfId" (the first matches below tx).
+std::string TransactionReference(const xmlNode* end_to_end_id, const xmlNode* payment_info_id);
 
 // amount converted with the payment's RateFactor as it stands (the evaluation stores ProvisionCode
 // 3 when unset, as RateFactor's read rule does), exactly and rounded once to 4 decimals.
 Currency ConvertByRateFactor(Payment& payment, Currency amount);
 
-// One sub-payment for a structured remittance element "RmtInf/Strd" of transaction tx: a credit
-// note counts negative, else the due payable or remitted amount, else the transaction amount;
-// a foreign document amount is converted by RateFactor and kept as the sub-payment's
-// CurrencyAmount. Returns the sub-payment.
-Payment& AddRemittanceSubPayment(Payment& payment, const xmlNode* strd, const xmlNode* tx);
+// Sub-payments from the structured remittance elements "RmtInf/Strd" of a transaction. One
+// object serves the reading of one document (see PathQuery).
+class RemittanceReader {
+ public:
+  RemittanceReader();
+  // One sub-payment for strd: a credit note counts negative, else the due payable or remitted
+  // amount, else the transaction amount (tx_amount: the first "AmtDtls/TxAmt/Amt" below the
+  // transaction, or nullptr); a foreign document amount is converted by RateFactor and kept as
+  // the sub-payment's CurrencyAmount. Returns the sub-payment.
+  Payment& Add(Payment& payment, const xmlNode* strd, const xmlNode* tx_amount);
+  // The text of "CdtrRefInf/Ref" below the strd of the last Add.
+  std::string CreditorReference() const;
+
+ private:
+  PathQuery query_;
+};
 
 }  // namespace sorvalen::iso_in

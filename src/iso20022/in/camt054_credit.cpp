@@ -10,8 +10,30 @@
 namespace sorvalen {
 namespace {
 
-constexpr iso_in::TextField kTransactionFields[] = {
-    {"RltdPties/DbtrAcct/Id/Othr/Id", &Payment::GiroPaidFrom},
+// The paths read below each "TxDtls", answered in one walk of the transaction.
+enum TxPath : std::size_t {
+  kDebtorAccount,
+  kDebtorName,
+  kTxAmount,
+  kEndToEndId,
+  kPaymentInfoId,
+  kInstructedAmount,
+  kExchangeRate,
+  kCharges,
+  kUnstructured,
+  kStructured,
+};
+constexpr PathQuery::Spec kTransactionPaths[] = {
+    {"RltdPties/DbtrAcct/Id/Othr/Id"},
+    {"RltdPties/Dbtr/Nm"},
+    {"AmtDtls/TxAmt/Amt"},
+    {"Refs/EndToEndId"},
+    {"Refs/PmtInfId"},
+    {"AmtDtls/InstdAmt/Amt"},
+    {"AmtDtls/TxAmt/CcyXchg/XchgRate"},
+    {"Chrgs/Amt"},
+    {"RmtInf/Ustrd", /*all=*/true},
+    {"RmtInf/Strd", /*all=*/true},
 };
 
 }  // namespace
@@ -49,50 +71,56 @@ void cISOcamt54in::AddGiroSource(const std::string& account) {
 Collection<Payment> cISOcamt54in::ReadCreditNotification(const xmlNode* document) {
   using namespace iso_in;
   Collection<Payment> payments;
-  for (const xmlNode* notification : SelectPathNodes(document, kNotificationPath)) {
+  PathQuery q(kTransactionPaths);
+  RemittanceReader remittance;
+  const NotificationIndex index(document);
+  for (const NotificationIndex::Entry& n : index.Notifications()) {
+    const xmlNode* notification = n.node;
     const std::string account = NotificationAccount(notification);
     if (!account.empty()) AddGiroSource(account);
     OrgNumber = GetPathText(notification, "Acct/Ownr/Id/OrgId/Othr/Id");
-    for (const xmlNode* entry : SelectPathNodes(notification, "Ntry")) {
+    for (const NotificationIndex::Entry& e : index.Entries(n)) {
+      const xmlNode* entry = e.node;
       const EntryValues ev = ReadEntry(entry);
-      ForEachTransaction(entry, [&](const xmlNode* tx) {
-        Payment p;
-        ApplyTextFields(tx, kTransactionFields, p);
+      index.ForEachTransaction(e, [&](const xmlNode* tx) {
+        q.Run(tx);
+        Payment& p = payments.Emplace();
+        p.GiroPaidFrom = q.Text(kDebtorAccount);
         p.Giro = account;
-        p.Name = NameOrCode(tx, "RltdPties/Dbtr/Nm", ev.code);
+        p.Name = NameOrCode(tx, q.First(kDebtorName), ev.code);
         p.paymentdate = ev.booking_date;
-        p.Amount = ReadAmount(tx, "AmtDtls/TxAmt/Amt");
-        p.Reference = TransactionReference(tx);
+        p.Amount = AmountOf(q.First(kTxAmount));
+        p.Reference = TransactionReference(q.First(kEndToEndId), q.First(kPaymentInfoId));
         p.BankRef = ev.bank_ref;
 
-        const Currency instructed = ReadAmount(tx, "AmtDtls/InstdAmt/Amt");
-        const std::string currency = ReadCurrency(tx, "AmtDtls/InstdAmt/Amt");
-        const Currency rate = ReadAmount(tx, "AmtDtls/TxAmt/CcyXchg/XchgRate");
+        const Currency instructed = AmountOf(q.First(kInstructedAmount));
+        std::string currency = CurrencyOf(q.First(kInstructedAmount));
+        const Currency rate = AmountOf(q.First(kExchangeRate));
         if (!IsBlank(currency) && Lower(currency) != "nok") {
-          p.CurrencyCode = currency;
+          p.CurrencyCode = std::move(currency);
           p.CurrencyAmount = instructed;
           p.currencyRate = rate.ToDouble();
         }
 
-        const Currency charges = ReadAmount(tx, "Chrgs/Amt");
+        const Currency charges = AmountOf(q.First(kCharges));
         if (charges != Currency()) {
-          const std::string charge_currency = Lower(ReadCurrency(tx, "Chrgs/Amt"));
+          const std::string charge_currency = Lower(CurrencyOf(q.First(kCharges)));
           const bool in_nok = charge_currency == "nok" || charge_currency.empty();
           p.SetProvision((in_nok ? charges : charges * rate).ToDouble());
         }
 
-        for (const xmlNode* line : SelectPathNodes(tx, "RmtInf/Ustrd")) {
-          p.TextTilGiro += NodeText(line);
+        for (const xmlNode* line : q.All(kUnstructured)) {
+          AppendNodeText(line, p.TextTilGiro);
           p.TextTilGiro += '.';
         }
-        for (const xmlNode* strd : SelectPathNodes(tx, "RmtInf/Strd")) {
-          AddRemittanceSubPayment(p, strd, tx).KID = GetPathText(strd, "CdtrRefInf/Ref");
+        for (const xmlNode* strd : q.All(kStructured)) {
+          Payment& sub = remittance.Add(p, strd, q.First(kTxAmount));
+          sub.KID = remittance.CreditorReference();
         }
         if (p.KID.empty() && p.SubPaymentsIfAny() && !p.SubPaymentsIfAny()->empty()) {
           p.KID = p.SubPaymentsIfAny()->Item(1).KID;
         }
         if (p.ProvisionAmount() != Currency()) p.Amount = p.Amount - p.ProvisionAmount();
-        payments.Add(std::move(p));
       });
     }
   }

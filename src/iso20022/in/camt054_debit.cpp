@@ -13,8 +13,34 @@
 namespace sorvalen {
 namespace {
 
-constexpr iso_in::TextField kTransactionFields[] = {
-    {"RltdPties/CdtrAcct/Id/Othr/Id", &Payment::Giro},
+// The paths read below each "TxDtls", answered in one walk of the transaction.
+enum TxPath : std::size_t {
+  kCreditorAccount,
+  kDebtorAccount,
+  kCreditorName,
+  kTxAmount,
+  kEndToEndId,
+  kPaymentInfoId,
+  kInstructedAmount,
+  kInstructedRate,
+  kTxRate,
+  kChargeType,
+  kCharges,
+  kStructured,
+};
+constexpr PathQuery::Spec kTransactionPaths[] = {
+    {"RltdPties/CdtrAcct/Id/Othr/Id"},
+    {"RltdPties/DbtrAcct/Id/Othr/Id"},
+    {"RltdPties/Cdtr/Nm"},
+    {"AmtDtls/TxAmt/Amt"},
+    {"Refs/EndToEndId"},
+    {"Refs/PmtInfId"},
+    {"AmtDtls/InstdAmt/Amt"},
+    {"AmtDtls/InstdAmt/CcyXchg/XchgRate"},
+    {"AmtDtls/TxAmt/CcyXchg/XchgRate"},
+    {"Chrgs/Tp/Prtry/Id"},
+    {"Chrgs/Amt"},
+    {"RmtInf/Strd", /*all=*/true},
 };
 
 // Charges of this type are not the payer's and leave Provision at 0.
@@ -83,60 +109,60 @@ void cISOcamt54out::AddGiroSource(const std::string& account) {
 Collection<Payment> cISOcamt54out::ReadDebitNotification(const xmlNode* document) {
   using namespace iso_in;
   Collection<Payment> payments;
-  for (const xmlNode* notification : SelectPathNodes(document, kNotificationPath)) {
+  PathQuery q(kTransactionPaths);
+  RemittanceReader remittance;
+  const NotificationIndex index(document);
+  for (const NotificationIndex::Entry& n : index.Notifications()) {
+    const xmlNode* notification = n.node;
     std::string account = NotificationAccount(notification);
     if (!account.empty()) AddGiroSource(account);
     OrgNumber = GetPathText(notification, "Acct/Ownr/Id/OrgId/Othr/Id");
-    for (const xmlNode* entry : SelectPathNodes(notification, "Ntry")) {
+    for (const NotificationIndex::Entry& e : index.Entries(n)) {
+      const xmlNode* entry = e.node;
       if (IsAccountServicingEntry(entry)) continue;
       const EntryValues ev = ReadEntry(entry);
-      ForEachTransaction(entry, [&](const xmlNode* tx) {
-        Payment p;
-        ApplyTextFields(tx, kTransactionFields, p);
+      index.ForEachTransaction(e, [&](const xmlNode* tx) {
+        q.Run(tx);
+        Payment& p = payments.Emplace();
+        p.Giro = q.Text(kCreditorAccount);
         // A debtor account becomes the current account for the rest of the notification.
-        if (std::string debtor = GetPathText(tx, "RltdPties/DbtrAcct/Id/Othr/Id");
-            !debtor.empty()) {
+        if (std::string debtor = q.Text(kDebtorAccount); !debtor.empty()) {
           account = std::move(debtor);
           AddGiroSource(account);
         }
         p.GiroPaidFrom = account;
         p.OrgNumber = OrgNumber;
-        p.Name = NameOrCode(tx, "RltdPties/Cdtr/Nm", ev.code);
+        p.Name = NameOrCode(tx, q.First(kCreditorName), ev.code);
         p.paymentdate = ev.booking_date;
-        p.Amount = ReadAmount(tx, "AmtDtls/TxAmt/Amt");
-        p.Reference = TransactionReference(tx);
+        p.Amount = AmountOf(q.First(kTxAmount));
+        p.Reference = TransactionReference(q.First(kEndToEndId), q.First(kPaymentInfoId));
         p.BankRef = ev.bank_ref;
 
-        const Currency instructed = ReadAmount(tx, "AmtDtls/InstdAmt/Amt");
-        const std::string currency = ReadCurrency(tx, "AmtDtls/InstdAmt/Amt");
-        Currency rate = ReadAmount(tx, "AmtDtls/InstdAmt/CcyXchg/XchgRate");
-        if (rate == Currency() && instructed != Currency()) {
-          rate = ReadAmount(tx, "AmtDtls/TxAmt/CcyXchg/XchgRate");
-        }
+        const Currency instructed = AmountOf(q.First(kInstructedAmount));
+        std::string currency = CurrencyOf(q.First(kInstructedAmount));
+        Currency rate = AmountOf(q.First(kInstructedRate));
+        if (rate == Currency() && instructed != Currency()) rate = AmountOf(q.First(kTxRate));
         // Case-sensitive on purpose: an upper-case NOK is taken over like any other currency.
         Currency rate_set;
         if (!IsBlank(currency) && Trimmed(currency) != "nok") {
-          p.CurrencyCode = currency;
+          p.CurrencyCode = std::move(currency);
           p.CurrencyAmount = instructed;
           p.currencyRate = rate.ToDouble();
           rate_set = rate;
         }
 
-        const Currency charge_type = ReadAmount(tx, "Chrgs/Tp/Prtry/Id");
-        const Currency charges = ReadAmount(tx, "Chrgs/Amt");
+        const Currency charge_type = AmountOf(q.First(kChargeType));
+        const Currency charges = AmountOf(q.First(kCharges));
         if (charge_type != kIgnoredChargeType && charges != Currency()) {
-          const std::string charge_currency = Lower(ReadCurrency(tx, "Chrgs/Amt"));
+          const std::string charge_currency = Lower(CurrencyOf(q.First(kCharges)));
           const bool in_nok = charge_currency == "nok" || charge_currency.empty();
           p.SetProvision((in_nok ? charges : charges * rate).ToDouble());
         }
 
-        for (const xmlNode* strd : SelectPathNodes(tx, "RmtInf/Strd")) {
-          AddRemittanceSubPayment(p, strd, tx);
-        }
+        for (const xmlNode* strd : q.All(kStructured)) remittance.Add(p, strd, q.First(kTxAmount));
         if (p.ProvisionAmount() != Currency()) {
           p.Amount = AmountAfterCharges(rate_set, p.Amount, p.CurrencyAmount, p.ProvisionAmount());
         }
-        payments.Add(std::move(p));
       });
     }
   }

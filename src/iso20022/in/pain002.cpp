@@ -10,8 +10,21 @@
 namespace sorvalen {
 namespace {
 
-constexpr iso_in::TextField kTransactionFields[] = {
-    {"OrgnlEndToEndId", &Payment::Reference},
+constexpr std::string_view kBlockPath = "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts";
+enum IndexName : std::size_t { kBlock, kTransaction };
+constexpr std::string_view kIndexNames[] = {"OrgnlPmtInfAndSts", "TxInfAndSts"};
+
+// The paths read below each "TxInfAndSts" and below each of its reasons.
+enum TxPath : std::size_t { kEndToEndId, kStatus, kReasons };
+constexpr PathQuery::Spec kTransactionPaths[] = {
+    {"OrgnlEndToEndId"},
+    {"TxSts"},
+    {"StsRsnInf", /*all=*/true},
+};
+enum ReasonPath : std::size_t { kCode, kInfo };
+constexpr PathQuery::Spec kReasonPaths[] = {
+    {"Rsn/Cd"},
+    {"AddtlInf"},
 };
 
 }  // namespace
@@ -44,25 +57,31 @@ std::optional<Collection<Payment>> cISOpain002::EnumPaymentsSB(const StringBuffe
 Collection<Payment> cISOpain002::ReadStatusReport(const xmlNode* document) {
   OrgNumber = GetPathText(document, "Document/CstmrPmtStsRpt/GrpHdr/InitgPty/Id/OrgId/Othr/Id");
   Collection<Payment> payments;
-  for (const xmlNode* block :
-       SelectPathNodes(document, "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts")) {
+  PathQuery q(kTransactionPaths), rq(kReasonPaths);
+  // Blocks and transactions found in one walk of the document.
+  const ElementIndex index(document, kIndexNames);
+  for (const ElementIndex::Entry& b : index.Below(index.Root(), kBlock)) {
+    if (!ElementIndex::Matches(b.node, document, kBlockPath)) continue;
+    const xmlNode* block = b.node;
     const std::string block_status = GetPathText(block, "PmtInfSts");
-    for (const xmlNode* tx : SelectPathNodes(block, "TxInfAndSts")) {
-      Payment payment;
-      iso_in::ApplyTextFields(tx, kTransactionFields, payment);
-      std::string status = GetPathText(tx, "TxSts");
+    for (const ElementIndex::Entry& t : index.Below(b, kTransaction)) {
+      const xmlNode* tx = t.node;
+      q.Run(tx);
+      Payment& payment = payments.Emplace();
+      payment.Reference = q.Text(kEndToEndId);
+      std::string status = q.Text(kStatus);
       if (status.empty()) status = block_status;
       payment.ISOstatusdescription = StatusCodeText(status);
       payment.ISOstatus = std::move(status);
       // The last reason with a code wins.
-      for (const xmlNode* reason : SelectPathNodes(tx, "StsRsnInf")) {
-        std::string code = GetPathText(reason, "Rsn/Cd");
+      for (const xmlNode* reason : q.All(kReasons)) {
+        rq.Run(reason);
+        std::string code = rq.Text(kCode);
         if (code.empty()) continue;
-        std::string info = GetPathText(reason, "AddtlInf");
+        std::string info = rq.Text(kInfo);
         payment.ISOErrorReason = info.empty() ? ReasonCodeText(code) : std::move(info);
         payment.ISOErrorCode = std::move(code);
       }
-      payments.Add(std::move(payment));
     }
   }
   return payments;

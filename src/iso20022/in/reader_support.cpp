@@ -31,10 +31,6 @@ bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 
 }  // namespace
 
-void ApplyTextFields(const xmlNode* node, std::span<const TextField> fields, Payment& payment) {
-  for (const TextField& f : fields) payment.*f.member = GetPathText(node, f.path);
-}
-
 XmlDocPtr LoadDocument(const std::string& filename) { return ParseXmlFile(filename); }
 
 XmlDocPtr LoadDocument(const StringBuffer& sb) { return ParseXml(sb.GetAsString(), {}, nullptr, XmlInput::kUtf8Text); }
@@ -46,6 +42,12 @@ Currency ReadAmount(const xmlNode* node, std::string_view path) {
 std::string ReadCurrency(const xmlNode* node, std::string_view path) {
   return GetPathAttribute(node, path, "Ccy");
 }
+
+Currency AmountOf(const xmlNode* element) {
+  return AmountOrZero(ElementText(element, /*decimal=*/true));
+}
+
+std::string CurrencyOf(const xmlNode* element) { return ElementAttribute(element, "Ccy"); }
 
 std::string Trimmed(std::string_view text) {
   auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };

@@ -4,7 +4,6 @@
 
 #include <libxml/tree.h>
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,15 +15,6 @@
 
 namespace sorvalen::iso_in {
 
-// A Payment text member filled with the text of a path below a context node (any depth).
-struct TextField {
-  std::string_view path;
-  std::string Payment::*member;
-};
-
-// Sets every member of the table from its path below node (empty when missing).
-void ApplyTextFields(const xmlNode* node, std::span<const TextField> fields, Payment& payment);
-
 // The received document; nothing when it is not loadable XML (a DOCTYPE counts as not loadable).
 XmlDocPtr LoadDocument(const std::string& filename);
 XmlDocPtr LoadDocument(const StringBuffer& sb);
@@ -34,6 +24,9 @@ XmlDocPtr LoadDocument(const StringBuffer& sb);
 Currency ReadAmount(const xmlNode* node, std::string_view path);
 // The Ccy attribute of the first element matched by path below node (any depth).
 std::string ReadCurrency(const xmlNode* node, std::string_view path);
+// The same of an element already found (nullptr: 0 and empty).
+Currency AmountOf(const xmlNode* element);
+std::string CurrencyOf(const xmlNode* element);
 
 std::string Trimmed(std::string_view text);
 std::string Lower(std::string_view text);

@@ -44,8 +44,10 @@ std::string_view NthLine(std::string_view text, int n) {
 
 void DetectXmlKind(const DomDocument& doc, facade::ReadState& r) {
   const xmlNode* d = doc.AsNode();
-  const auto namespaces = doc.Namespaces();
-  for (const std::string& uri : namespaces) {
+  // Read as the loop goes: a camt.054 root ends it without a walk of the whole document.
+  bool any_namespace = false;
+  for (const std::string& uri : doc.NamespaceUris()) {
+    any_namespace = true;
     if (Contains(uri, "camt.054.001.02")) {
       r.IsISO20022 = true;
       const std::string indicator =
@@ -73,9 +75,9 @@ void DetectXmlKind(const DomDocument& doc, facade::ReadState& r) {
       } else {
         const std::string info_status =
             GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts/PmtInfSts", false, true);
-        const std::size_t tx_statuses =
-            CountPathNodes(d, "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts/TxInfAndSts");
-        if (info_status.empty() || tx_statuses > 0) {
+        const bool tx_statuses =
+            SelectPathNode(d, "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts/TxInfAndSts") != nullptr;
+        if (info_status.empty() || tx_statuses) {
           r.ISOGrpSts = GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/GrpSts");
         } else {
           r.ISOGrpSts = info_status;
@@ -98,7 +100,7 @@ void DetectXmlKind(const DomDocument& doc, facade::ReadState& r) {
       continue;
     }
   }
-  if (!namespaces.empty()) return;
+  if (any_namespace) return;
   // A namespace-free status report: an AML check report when its message id begins "DJ:" and
   // it names no original message.
   const std::string m = GetPathText(d, "Document/CstmrPmtStsRpt/GrpHdr/MsgId");

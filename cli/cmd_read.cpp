@@ -45,43 +45,20 @@ Json AvtaleGiroJson(const std::string& text) {
   return rows;
 }
 
-// Prints the result as PrintJson prints it with "payments" as its last member, one payment at a
-// time: a large file never becomes one JSON document in memory.
-void PrintWithPayments(const Json& head, const Collection<Payment>* payments) {
-  std::string text = facade::DumpJson(head);  // "{\n  ...\n}"
-  text.resize(text.size() - 2);
-  text += ",\n  \"payments\": ";
-  if (!payments) {
-    text += "null";
-  } else if (payments->empty()) {
-    text += "[]";
-  } else {
-    text += "[\n";
-    bool first = true;
-    for (const Payment& p : *payments) {
-      if (!first) text += ",\n";
-      first = false;
-      // The payment's own dump, each line indented to the depth of the array's items.
-      const std::string item = facade::DumpJson(facade::PaymentToJson(p));
-      text += "    ";
-      for (std::size_t pos = 0; pos < item.size();) {
-        const std::size_t lf = item.find('\n', pos);
-        if (lf == std::string::npos) {
-          text.append(item, pos);
-          break;
-        }
-        text.append(item, pos, lf + 1 - pos).append("    ");
-        pos = lf + 1;
-      }
-      if (text.size() >= (std::size_t{1} << 20)) {
-        std::cout << text;
-        text.clear();
-      }
-    }
-    text += "\n  ]";
+// Prints the object with "payments" as its last member, as PrintJson would print it: the
+// payments are written straight from the records, a large file never held twice as JSON.
+void PrintWithPayments(Json out, const Collection<Payment>* payments) {
+  std::string head = facade::DumpJson(out);  // "{\n ... \n}", an object of at least one member
+  if (!head.ends_with("\n}")) {
+    out["payments"] = facade::PaymentsToJson(payments);
+    PrintJson(out);
+    return;
   }
-  text += "\n}\n";
-  std::cout << text << std::flush;
+  head.resize(head.size() - 2);  // reopened after its last member
+  head += ",\n  \"payments\": ";
+  std::cout << head;
+  facade::WritePaymentsJson(std::cout, payments, 2);
+  std::cout << "\n}\n" << std::flush;
 }
 
 int RunRead(const ReadOptions& o) {
@@ -120,7 +97,7 @@ int RunRead(const ReadOptions& o) {
   }
   out["HasMultiplePaymentGiros"] = pf.HasMultiplePaymentGiros();
   out["AvtaleGiro"] = AvtaleGiroJson(pf.AvtaleGiroData());
-  PrintWithPayments(out, pf.payments());
+  PrintWithPayments(std::move(out), pf.payments());
   // Records a reader had to drop: the others are printed, the reason goes to standard error.
   if (!pf.m_error.empty()) PrintError(std::string(msg::kReadWarning) + pf.m_error);
   return kExitOk;

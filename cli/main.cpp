@@ -1,6 +1,9 @@
 // The sorvalen command: turns JSON into library calls and results back into JSON.
 // Exit status: 0 success, 1 the library reported a failure, 2 a usage error.
 #include <CLI/CLI.hpp>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <exception>
 #include <iostream>
 #include <string>
@@ -14,6 +17,12 @@
 
 int main(int argc, char** argv) {
   using namespace sorvalen::cli;
+#ifdef __GLIBC__
+  // A parsed document is millions of small blocks, freed together after the reading. Freed
+  // small blocks are merged with their neighbours at once (still in cache) instead of being held
+  // back and merged in one late pass over all of them.
+  mallopt(M_MXFAST, 0);
+#endif
 
   CLI::App app{"Sorvalen: Norwegian bank payment files (BBS, Telepay, ISO 20022).", "sorvalen"};
   app.formatter(MakeManPageFormatter());  // before the subcommands, which take it over

@@ -461,6 +461,155 @@ std::string DumpJson(const Json& value) {
   return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// Writes what DumpJson gives for the same values, into one text buffer.
+class PaymentJsonWriter {
+ public:
+  explicit PaymentJsonWriter(std::ostream& out) : out_(out) { text_.reserve(kBlock + 4096); }
+  ~PaymentJsonWriter() { Flush(); }
+  PaymentJsonWriter(const PaymentJsonWriter&) = delete;
+  PaymentJsonWriter& operator=(const PaymentJsonWriter&) = delete;
+
+  void Payments(const Collection<Payment>* payments, int indent) {
+    if (payments == nullptr) {
+      text_ += "null";
+      return;
+    }
+    if (payments->empty()) {
+      text_ += "[]";
+      return;
+    }
+    text_ += "[\n";
+    bool first = true;
+    for (const Payment& p : *payments) {
+      if (!first) text_ += ",\n";
+      first = false;
+      Indent(indent + 2);
+      Object(p, indent + 2);
+      if (text_.size() >= kBlock) Flush();
+    }
+    text_ += '\n';
+    Indent(indent);
+    text_ += ']';
+  }
+
+  void Flush() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+
+  void Indent(int n) { text_.append(static_cast<std::size_t>(n), ' '); }
+
+  // Opens the next member of an object at indent.
+  void Key(std::string_view name, int indent, bool& first) {
+    text_ += first ? "{\n" : ",\n";
+    first = false;
+    Indent(indent + 2);
+    text_ += '"';
+    text_ += name;
+    text_ += "\": ";
+  }
+
+  void Object(const Payment& payment, int indent) {
+    bool first = true;
+    for (const Property& p : kProperties) Member(p, payment, indent, first);
+    if (const auto* subs = payment.SubPaymentsIfAny(); subs && subs->Count() > 0) {
+      Key(kSubPayments, indent, first);
+      Payments(subs, indent + 2);
+    }
+    if (first) {
+      text_ += "{}";
+      return;
+    }
+    text_ += '\n';
+    Indent(indent);
+    text_ += '}';
+  }
+
+  // The member when PropertyValue gives a value other than null.
+  void Member(const Property& p, const Payment& payment, int indent, bool& first) {
+    std::visit(
+        [&](auto at) {
+          using A = decltype(at);
+          if constexpr (std::is_same_v<A, std::string Payment::*>) {
+            const std::string& s = payment.*at;
+            if (s.empty()) return;
+            Key(p.name, indent, first);
+            String(s);
+          } else if constexpr (std::is_same_v<A, Currency Payment::*>) {
+            const Currency c = payment.*at;
+            if (c == Currency()) return;
+            Key(p.name, indent, first);
+            String(c.ToString());
+          } else if constexpr (std::is_same_v<A, double Payment::*>) {
+            const double d = payment.*at;
+            if (d == 0.0) return;
+            Key(p.name, indent, first);
+            Real(d);
+          } else if constexpr (std::is_same_v<A, std::int16_t Payment::*>) {
+            const std::int16_t i = payment.*at;
+            if (i == 0) return;
+            Key(p.name, indent, first);
+            text_ += std::to_string(i);
+          } else if constexpr (std::is_same_v<A, bool Payment::*>) {
+            if (!(payment.*at)) return;
+            Key(p.name, indent, first);
+            text_ += "true";
+          } else if constexpr (std::is_same_v<A, DateValue Payment::*>) {
+            const DateValue& d = payment.*at;
+            if (d.IsUnset()) return;
+            Key(p.name, indent, first);
+            String(d.ToIso());
+          } else if constexpr (std::is_same_v<A, ProvisionAccess>) {
+            if (payment.ProvisionAmount() == Currency()) return;
+            Key(p.name, indent, first);
+            Real(payment.Provision());
+          } else {
+            const std::int16_t code = payment.StoredProvisionCode();
+            if (code == 0) return;
+            Key(p.name, indent, first);
+            text_ += std::to_string(code);
+          }
+        },
+        p.at);
+  }
+
+  // Reals keep the library's own shortest form.
+  void Real(double d) { text_ += Json(d).dump(); }
+
+  // Printable ASCII is written here with the library's escapes; any other byte (UTF-8 to check,
+  // control characters) leaves the whole text to the library.
+  void String(std::string_view s) {
+    const std::size_t start = text_.size();
+    text_ += '"';
+    for (const char c : s) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u >= 0x80) {
+        text_.resize(start);
+        text_ += Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return;
+      }
+      if (c == '"' || c == '\\') text_ += '\\';
+      text_ += c;
+    }
+    text_ += '"';
+  }
+
+  std::ostream& out_;
+  std::string text_;
+};
+
+}  // namespace
+
+void WritePaymentsJson(std::ostream& out, const Collection<Payment>* payments, int indent) {
+  PaymentJsonWriter writer(out);
+  writer.Payments(payments, indent);
+}
+
 // ---- Input ----
 
 Json ParseJson(std::string_view text) {

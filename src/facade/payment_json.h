@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ Json PaymentToJson(const Payment& payment);
 Json PaymentsToJson(const Collection<Payment>* payments);
 // UTF-8 text with two-space indentation (invalid UTF-8 in a text is replaced, never thrown on).
 std::string DumpJson(const Json& value);
+// The text DumpJson gives for PaymentsToJson(payments) when the array stands at `indent` spaces
+// of indentation (0: the whole document), byte for byte, written to out in blocks as it goes,
+// without building the JSON value.
+void WritePaymentsJson(std::ostream& out, const Collection<Payment>* payments, int indent = 0);
 
 // ---- Input ----
 // Parses JSON text. A number with a fraction or exponent keeps its source text, so money is

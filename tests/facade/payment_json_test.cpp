@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace sorvalen::facade {
@@ -93,6 +94,43 @@ TEST(PaymentJsonOut, InvalidUtf8IsReplacedNotThrown) {
   Payment p;
   p.Name = std::string("A\xff", 2);
   EXPECT_NO_THROW(Dumped(p));
+}
+
+// The command writes payments straight from the records; the text must be DumpJson's.
+TEST(PaymentJsonOut, WrittenPaymentsAreTheDumpedJson) {
+  auto written = [](const Collection<Payment>* payments, int indent) {
+    std::ostringstream out;
+    WritePaymentsJson(out, payments, indent);
+    return out.str();
+  };
+  EXPECT_EQ(written(nullptr, 0), "null");
+  Collection<Payment> c;
+  EXPECT_EQ(written(&c, 0), "[]");
+
+  c.Emplace();  // nothing set: {}
+  Payment& p = c.Emplace();
+  p.Name = "Quote \" and \\ back\tslash\x01\x1f\x7f";
+  p.City = "TROMS\xc3\x98 \xe2\x82\xac \xf0\x9f\x98\x80";
+  p.Address = "bad \xff\xc3 utf-8\xe2\x82";
+  p.Amount = Currency::FromRaw(-123456);
+  p.currencyRate = 11.5;
+  p.SetProvision(1e-5);
+  p.SetProvisionCode(2);
+  p.paymenttype = -7;
+  p.IsMerged = true;
+  p.paymentdate = DateValue::FromYmd(2024, 3, 15, 0, 0, 0);
+  Payment& sub = p.AddSubPayment(Currency::FromInt(5));
+  sub.KID = "123";
+  sub.AddSubPayment(Currency::FromInt(1));  // sub-payments nest
+  sub.AddSubPayment(Currency()).currencyRate = 1e21;
+  c.Emplace().KID = "last";
+  EXPECT_EQ(written(&c, 0), DumpJson(PaymentsToJson(&c)));
+
+  // Inside an object, as the command prints it.
+  Json wrapper;
+  wrapper["before"] = 1;
+  wrapper["payments"] = PaymentsToJson(&c);
+  EXPECT_EQ("{\n  \"before\": 1,\n  \"payments\": " + written(&c, 2) + "\n}", DumpJson(wrapper));
 }
 
 TEST(PaymentJsonRoundTrip, EveryKindOfPropertySurvives) {

@@ -1,12 +1,23 @@
 // Reading received ISO 20022 files of growing size: the time per transaction should stay flat
 // (linear growth), both when the transactions are spread over many entries and when one entry
 // holds them all (the entry's own values are read once, not once per transaction).
+//
+// With SORVALEN_BENCH_ISO_DIR naming a folder of tools/gen_inputs output (camt054-credit.xml,
+// camt054-credit-1.xml, camt054-debit.xml, pain002.xml), each file present is also read as a host
+// reads it (Paymentfile from the file name: detection, then payments()) beside the baseline
+// xmllint --noout sets for it (the same libxml2 parse with xmllint's default options, then
+// the document freed): BM_File/<name>/library against BM_File/<name>/xmllint.
+// scripts/iso_read_compare.sh runs both and the command for the sizes asked for.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "iso20022/in/readers.h"
 #include "sorvalen/buffers.h"
+#include "sorvalen/paymentfile.h"
 
 namespace {
 
@@ -110,5 +121,51 @@ void BM_Pain002(benchmark::State& state) {
   Read<sorvalen::cISOpain002>(state, StatusReport(n), n);
 }
 BENCHMARK(BM_Pain002)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void FileLibrary(benchmark::State& state, const std::string& path) {
+  std::size_t count = 0;
+  for (auto _ : state) {
+    sorvalen::Paymentfile pf;
+    pf.Setfilename(path);
+    const sorvalen::Collection<sorvalen::Payment>* payments = pf.payments();
+    if (payments == nullptr || payments->empty()) {
+      state.SkipWithError("no payments read");
+      break;
+    }
+    count = payments->Count();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(count));
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(std::filesystem::file_size(path)));
+}
+
+// What `xmllint --noout FILE` does: parse into a tree (its default options), free the tree.
+void FileXmllint(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    xmlDoc* doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_COMPACT | XML_PARSE_BIG_LINES);
+    if (doc == nullptr) {
+      state.SkipWithError("not well-formed");
+      break;
+    }
+    xmlFreeDoc(doc);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(std::filesystem::file_size(path)));
+}
+
+const bool kFileBenchmarks = [] {
+  const char* dir = std::getenv("SORVALEN_BENCH_ISO_DIR");
+  if (dir == nullptr || *dir == '\0') return false;
+  for (const char* name : {"camt054-credit", "camt054-credit-1", "camt054-debit", "pain002"}) {
+    const std::string path = std::string(dir) + "/" + name + ".xml";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    benchmark::RegisterBenchmark(("BM_File/" + std::string(name) + "/xmllint").c_str(), FileXmllint,
+                                 path)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_File/" + std::string(name) + "/library").c_str(), FileLibrary,
+                                 path)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace

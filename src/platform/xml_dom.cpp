@@ -69,6 +69,33 @@ void SetError(std::string* error, std::string_view text) {
   if (error) error->assign(text);
 }
 
+// Hands the parser the next piece of the bytes (context: the std::string_view not yet handed).
+int ReadPiece(void* context, char* buffer, int length) {
+  auto* rest = static_cast<std::string_view*>(context);
+  const std::size_t n = std::min(rest->size(), static_cast<std::size_t>(std::max(length, 0)));
+  std::memcpy(buffer, rest->data(), n);
+  rest->remove_prefix(n);
+  return static_cast<int>(n);
+}
+
+// A parser context reading bytes piece by piece (never a copy of them all); nullptr when none
+// can be made.
+xmlParserCtxtPtr NewPieceParser(std::string_view* rest) {
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (ctxt == nullptr) return nullptr;
+  xmlParserInputBufferPtr buffer =
+      xmlParserInputBufferCreateIO(ReadPiece, nullptr, rest, XML_CHAR_ENCODING_NONE);
+  xmlParserInputPtr stream =
+      buffer != nullptr ? xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE) : nullptr;
+  if (stream == nullptr) {
+    if (buffer != nullptr) xmlFreeParserInputBuffer(buffer);
+    xmlFreeParserCtxt(ctxt);
+    return nullptr;
+  }
+  inputPush(ctxt, stream);
+  return ctxt;
+}
+
 }  // namespace
 
 void XmlDocFree::operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
@@ -79,9 +106,14 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::str
     SetError(error, kTooLarge);
     return nullptr;
   }
+  if (bytes.empty()) {  // no document
+    SetError(error, kNotWellFormed);
+    return nullptr;
+  }
   xmlInitParser();
-  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(
-      xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
+  // The bytes are read piece by piece as the parse goes, as from a file: never copied whole.
+  std::string_view rest = bytes;
+  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(NewPieceParser(&rest));
   if (!ctxt || ctxt->sax == nullptr) {
     SetError(error, kNotWellFormed);
     return nullptr;
@@ -144,14 +176,6 @@ struct EventParse {
   std::string_view rest;  // bytes not yet handed to the parser
 };
 
-int ReadPiece(void* context, char* buffer, int length) {
-  auto* parse = static_cast<EventParse*>(context);
-  const std::size_t n = std::min(parse->rest.size(), static_cast<std::size_t>(std::max(length, 0)));
-  std::memcpy(buffer, parse->rest.data(), n);
-  parse->rest.remove_prefix(n);
-  return static_cast<int>(n);
-}
-
 void OnEventParserError(void*, xmlErrorPtr error) {
   if (error == nullptr || error->ctxt == nullptr) return;
   auto* ctxt = static_cast<xmlParserCtxtPtr>(error->ctxt);
@@ -194,28 +218,15 @@ bool ParseXmlEvents(std::string_view bytes, const XmlEvents& events, XmlEventLay
     return false;
   }
   xmlInitParser();
-  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+  EventParse parse;
+  parse.rest = bytes;
+  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(NewPieceParser(&parse.rest));
   if (!ctxt || ctxt->sax == nullptr) {
     SetError(error, kNotWellFormed);
     return false;
   }
-  EventParse parse;
   parse.ctxt = ctxt.get();
   parse.events = &events;
-  parse.rest = bytes;
-  xmlParserInputBufferPtr buffer =
-      xmlParserInputBufferCreateIO(ReadPiece, nullptr, &parse, XML_CHAR_ENCODING_NONE);
-  if (buffer == nullptr) {
-    SetError(error, kNotWellFormed);
-    return false;
-  }
-  xmlParserInputPtr stream = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_NONE);
-  if (stream == nullptr) {
-    xmlFreeParserInputBuffer(buffer);
-    SetError(error, kNotWellFormed);
-    return false;
-  }
-  inputPush(ctxt.get(), stream);
 
   // Only NONET: never NOENT, DTDLOAD, DTDATTR, DTDVALID or HUGE.
   xmlCtxtUseOptions(ctxt.get(),

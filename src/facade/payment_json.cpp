@@ -581,22 +581,83 @@ class PaymentJsonWriter {
   // Reals keep the library's own shortest form.
   void Real(double d) { text_ += Json(d).dump(); }
 
-  // Printable ASCII is written here with the library's escapes; any other byte (UTF-8 to check,
-  // control characters) leaves the whole text to the library.
+  // Well-formed UTF-8 is written here with the library's escapes; a text with an ill-formed
+  // sequence leaves it to the library, which replaces that sequence.
   void String(std::string_view s) {
     const std::size_t start = text_.size();
     text_ += '"';
-    for (const char c : s) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u < 0x20 || u >= 0x80) {
-        text_.resize(start);
-        text_ += Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
-        return;
+    for (std::size_t i = 0; i < s.size();) {
+      const auto u = static_cast<unsigned char>(s[i]);
+      if (u >= 0x80) {
+        const std::size_t n = Utf8Length(s, i);
+        if (n == 0) {
+          text_.resize(start);
+          text_ += Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
+          return;
+        }
+        text_.append(s.data() + i, n);
+        i += n;
+        continue;
       }
-      if (c == '"' || c == '\\') text_ += '\\';
-      text_ += c;
+      Escaped(static_cast<char>(u));
+      ++i;
     }
     text_ += '"';
+  }
+
+  void Escaped(char c) {
+    switch (c) {
+      case '"':
+        text_ += "\\\"";
+        return;
+      case '\\':
+        text_ += "\\\\";
+        return;
+      case '\b':
+        text_ += "\\b";
+        return;
+      case '\t':
+        text_ += "\\t";
+        return;
+      case '\n':
+        text_ += "\\n";
+        return;
+      case '\f':
+        text_ += "\\f";
+        return;
+      case '\r':
+        text_ += "\\r";
+        return;
+      default:
+        break;
+    }
+    if (static_cast<unsigned char>(c) < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      text_ += "\\u00";
+      text_ += kHex[(c >> 4) & 0xF];
+      text_ += kHex[c & 0xF];
+      return;
+    }
+    text_ += c;
+  }
+
+  // The length of the well-formed UTF-8 sequence of two to four bytes at s[i]; 0 when ill-formed
+  // (overlong forms, surrogates and code points beyond U+10FFFF included).
+  static std::size_t Utf8Length(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) {
+      return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u;
+    };
+    const unsigned b0 = at(0), b1 = at(1);
+    auto tail = [](unsigned b) { return b >= 0x80 && b <= 0xBF; };
+    if (b0 >= 0xC2 && b0 <= 0xDF) return tail(b1) ? 2 : 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+    if (b0 >= 0xE0 && b0 <= 0xEF) return b1 >= lo && b1 <= hi && tail(at(2)) ? 3 : 0;
+    if (b0 >= 0xF0 && b0 <= 0xF4) return b1 >= lo && b1 <= hi && tail(at(2)) && tail(at(3)) ? 4 : 0;
+    return 0;
   }
 
   std::ostream& out_;

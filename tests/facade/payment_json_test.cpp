@@ -112,6 +112,10 @@ TEST(PaymentJsonOut, WrittenPaymentsAreTheDumpedJson) {
   p.Name = "Quote \" and \\ back\tslash\x01\x1f\x7f";
   p.City = "TROMS\xc3\x98 \xe2\x82\xac \xf0\x9f\x98\x80";
   p.Address = "bad \xff\xc3 utf-8\xe2\x82";
+  p.Address2 = "overlong \xc0\x80";
+  p.PostalCode = "surrogate \xed\xa0\x80";
+  p.Country = "beyond \xf4\x90\x80\x80";
+  p.Bankname = "edges \xed\x9f\xbf \xf4\x8f\xbf\xbf \xe0\xa0\x80 \xc2\x80\r\n\b\f";
   p.Amount = Currency::FromRaw(-123456);
   p.currencyRate = 11.5;
   p.SetProvision(1e-5);

@@ -17,8 +17,20 @@ bool IsXmlChar(char32_t c) {
 void AppendClean(std::string& out, std::string_view text, bool escape, bool attribute) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
+  // Printable ASCII that needs no escaping is copied a run at a time.
+  auto plain = [escape, attribute](unsigned char b) {
+    return b >= 0x20 && b < 0x80 &&
+           !(escape && (b == '&' || b == '<' || b == '>' || (attribute && b == '"')));
+  };
   std::size_t i = 0;
   while (i < n) {
+    std::size_t run = i;
+    while (run < n && plain(s[run])) ++run;
+    if (run != i) {
+      out.append(text.data() + i, run - i);
+      i = run;
+      if (i == n) break;
+    }
     unsigned char b = s[i];
     if (b < 0x80) {
       ++i;

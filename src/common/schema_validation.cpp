@@ -49,10 +49,9 @@ std::string Trim(const char* message) {
   return text;
 }
 
-// The first error of a schema parse or validation: its text and, for validation, its element.
+// The first error of a schema parse.
 struct FirstError {
   std::string text;
-  const xmlNode* node = nullptr;
   bool seen = false;
 };
 
@@ -61,7 +60,6 @@ void OnSchemaError(void* user, xmlErrorPtr error) {
   if (first == nullptr || error == nullptr || first->seen || error->level < XML_ERR_ERROR) return;
   first->seen = true;
   first->text = Trim(error->message);
-  first->node = static_cast<const xmlNode*>(error->node);
 }
 
 // A compiled schema with the document it was compiled from (the schema refers into it).
@@ -171,36 +169,24 @@ class StreamCheck : public XmlEventLayer {
   }
 
   XmlEvents Events() { return XmlEvents{OnStart, OnEnd, OnText, this}; }
-  // A fault is about the element whose start, text or end is being checked, or, when a child's
-  // start shows that its parent may hold no element content, about that parent; the message
-  // names it. Only a fault named on a hinted element needs its element found.
-  static void OnFault(void* user, xmlErrorPtr error) {
+  // The validator's messages: the first is kept, with the element it is about.
+  static void OnFault(void* user, xmlErrorPtr error) noexcept {
     auto* check = static_cast<StreamCheck*>(user);
     if (check == nullptr || error == nullptr || error->level < XML_ERR_ERROR) return;
     check->last_code_ = error->code;
     if (check->fault_seen_) return;
     check->fault_seen_ = true;
-    check->fault_ = Trim(error->message);
-    const std::string_view name = NamedElement(check->fault_);
-    if (HintFor(name).empty()) return;
-    check->subject_name_ = std::string(name);
-    if (check->phase_ == Phase::kEnd && check->ended_.Is(name)) {
-      check->subject_empty_ = !check->ended_.has_text;
-      return;
+    try {  // nothing may be thrown through the parser
+      check->Pin(error);
+    } catch (...) {
+      check->out_of_memory_ = true;
     }
-    std::size_t depth = check->open_.size();
-    if (check->phase_ == Phase::kStart && depth >= 2 && check->open_[depth - 2].Is(name) &&
-        (!check->open_[depth - 1].Is(name) ||
-         check->fault_.find("content is not allowed") != std::string::npos))
-      --depth;
-    while (depth > 0 && !check->open_[depth - 1].Is(name)) --depth;
-    if (depth == 0) return;
-    check->pending_ = true;
-    check->pending_depth_ = depth - 1;
   }
 
   bool attached() const { return attached_; }
   bool valid() const { return valid_; }
+  bool out_of_memory() const { return out_of_memory_; }
+
   // The first fault's text with the hint its element calls for.
   std::string Reason() const {
     std::string text = fault_seen_ ? fault_
@@ -217,6 +203,29 @@ class StreamCheck : public XmlEventLayer {
 
  private:
   enum class Phase { kStart, kText, kEnd };
+
+  // A fault is about the element whose start, text or end is being checked, or, when a child's
+  // start shows that its parent may hold no element content, about that parent; the message
+  // names it. Only a fault named on a hinted element needs its element found.
+  void Pin(xmlErrorPtr error) {
+    fault_ = Trim(error->message);
+    const std::string_view name = NamedElement(fault_);
+    if (HintFor(name).empty()) return;
+    subject_name_ = std::string(name);
+    if (phase_ == Phase::kEnd && ended_.Is(name)) {
+      subject_empty_ = !ended_.has_text;
+      return;
+    }
+    std::size_t depth = open_.size();
+    if (phase_ == Phase::kStart && depth >= 2 && open_[depth - 2].Is(name) &&
+        (!open_[depth - 1].Is(name) || fault_.find("content is not allowed") != std::string::npos))
+      --depth;
+    while (depth > 0 && !open_[depth - 1].Is(name)) --depth;
+    if (depth == 0) return;
+    pending_ = true;
+    pending_depth_ = depth - 1;
+  }
+
   struct Element {
     const xmlChar* name = nullptr;
     bool has_text = false;
@@ -224,9 +233,14 @@ class StreamCheck : public XmlEventLayer {
       return name != nullptr && local_name == reinterpret_cast<const char*>(name);
     }
   };
-  static void OnStart(void* user, const xmlChar* local_name) {
+  static void OnStart(void* user, const xmlChar* local_name) noexcept {
     auto* check = static_cast<StreamCheck*>(user);
-    check->open_.push_back({local_name, false});
+    try {
+      check->open_.push_back({local_name, false});
+    } catch (...) {
+      check->out_of_memory_ = true;
+      return;
+    }
     check->phase_ = Phase::kStart;
   }
   static void OnText(void* user, const xmlChar*, int length) {
@@ -261,6 +275,7 @@ class StreamCheck : public XmlEventLayer {
   std::size_t pending_depth_ = 0;
   std::string subject_name_;    // the first fault's element, when it is one a hint is for
   bool subject_empty_ = false;  // ... and it holds no text
+  bool out_of_memory_ = false;
 };
 
 }  // namespace
@@ -313,7 +328,7 @@ bool cXML::Validate(const std::string& strXMLPath, const std::string& strXMLstri
       m_error = std::string(msg::kLoadXmlFailed) + reason;
       return false;
     }
-    if (!check.attached()) throw RuntimeError(msg::kOutOfMemory);
+    if (!check.attached() || check.out_of_memory()) throw RuntimeError(msg::kOutOfMemory);
     if (check.valid()) return true;
     m_error = check.Reason();
     return false;

@@ -13,9 +13,10 @@
 #
 # Environment: BUILD_DIR (build-release), BENCH_DIR (a new temporary folder), JOBS (2),
 # BENCH_TIMEOUT (seconds per command, 300), BENCH_ISO_WRITE_MAX (the largest N for writing and
-# validating pain.001, 100000: both hold the whole document and its schema check in memory, over
-# 3 GB at 100 000), BENCH_MEM_LIMIT_GB (address space per command, 14: a command that needs
-# more fails instead of pushing a shared machine out of memory), SORVALEN_SCHEMA_DIR
+# validating pain.001, 1000000: writing holds the payments and the text, 7.5 GB at 1 000 000;
+# the xmllint baseline's tree takes some 17 GB there), BENCH_MEM_LIMIT_GB (address space per
+# command, 14: a command that needs more fails instead of pushing a shared machine out of
+# memory), SORVALEN_SCHEMA_DIR
 # (../shared/schemas beside the source tree). The table also goes to $BENCH_DIR/results.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,7 +39,7 @@ done
 
 BUILD_DIR=${BUILD_DIR:-build-release}
 TIMEOUT=${BENCH_TIMEOUT:-300}
-ISO_WRITE_MAX=${BENCH_ISO_WRITE_MAX:-100000}
+ISO_WRITE_MAX=${BENCH_ISO_WRITE_MAX:-1000000}
 MEM_LIMIT_GB=${BENCH_MEM_LIMIT_GB:-14}
 export SORVALEN_SCHEMA_DIR=${SORVALEN_SCHEMA_DIR:-$(cd "$ROOT/.." && pwd)/shared/schemas}
 XSD=$SORVALEN_SCHEMA_DIR/pain.001.001.03.xsd

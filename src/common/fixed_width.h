@@ -99,12 +99,13 @@ constexpr void PadPlain(char* out, std::string_view text, std::size_t width, Ali
   const std::size_t n = text.size() < width ? text.size() : width;
   const std::size_t pad = width - n;
   if (!std::is_constant_evaluated()) {
+    // An empty view may hold a null pointer, which memcpy must not be given even for 0 bytes.
     if (align == Align::Left) {
-      std::memcpy(out, text.data(), n);
+      if (n != 0) std::memcpy(out, text.data(), n);
       std::memset(out + n, fill, pad);
     } else {
       std::memset(out, fill, pad);
-      std::memcpy(out + pad, text.data(), n);
+      if (n != 0) std::memcpy(out + pad, text.data(), n);
     }
     return;
   }

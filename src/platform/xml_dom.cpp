@@ -73,7 +73,7 @@ void SetError(std::string* error, std::string_view text) {
 int ReadPiece(void* context, char* buffer, int length) {
   auto* rest = static_cast<std::string_view*>(context);
   const std::size_t n = std::min(rest->size(), static_cast<std::size_t>(std::max(length, 0)));
-  std::memcpy(buffer, rest->data(), n);
+  if (n != 0) std::memcpy(buffer, rest->data(), n);  // an empty view may hold a null pointer
   rest->remove_prefix(n);
   return static_cast<int>(n);
 }

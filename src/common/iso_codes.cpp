@@ -140,14 +140,14 @@ constexpr std::array<ReasonCode, 188> kReasonCodes{{
      "Identification of end customer is not consistent with associated account number. "
      "(formerly CreditorConsistency). "},
     {"BE04",
-     "Specification of creditor's address, which is required for payment, is missing/not "
+     "Creditor's address, which is required for payment, is missing/not "
      "correct (formerly IncorrectCreditorAddress). "},
     {"BE05", "Party who initiated the message is not recognised by the end customer "},
     {"BE06",
      "End customer specified is not known at associated Sort/National Bank Code or does no "
      "longer exist in the books "},
     {"BE07",
-     "Specification of debtor's address, which is required for payment, is missing/not "
+     "Debtor's address, which is required for payment, is missing/not "
      "correct. "},
     {"BE08", "Debtor name is missing "},
     {"BE09",
@@ -309,13 +309,13 @@ constexpr std::array<ReasonCode, 188> kReasonCodes{{
     {"RCON", "Conflict with R-Message "},
     {"RF01", "Transaction reference is not unique within the message. "},
     {"RR01",
-     "Specification of the debtor’s account or unique identification needed for reasons of "
+     "The debtor’s account or unique identification needed for reasons of "
      "regulatory requirements is insufficient or missing "},
     {"RR02",
-     "Specification of the debtor’s name and/or address needed for regulatory requirements "
+     "The debtor’s name and/or address needed for regulatory requirements "
      "is insufficient or missing. "},
     {"RR03",
-     "Specification of the creditor’s name and/or address needed for regulatory "
+     "The creditor’s name and/or address needed for regulatory "
      "requirements is insufficient or missing. "},
     {"RR04", "Regulatory Reason "},
     {"RR05", "Regulatory or Central Bank Reporting information missing, incomplete or invalid. "},

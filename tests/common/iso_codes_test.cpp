@@ -57,7 +57,7 @@ const CodeCase kCodeCases[] = {
     {"reason_typographic_apostrophe", ReasonCodeText, "DS17",
      "Order data and signatures don\u2019t match "},
     {"reason_rr02_apostrophe", ReasonCodeText, "rr02",
-     "Specification of the debtor\u2019s name and/or address needed for regulatory requirements "
+     "The debtor\u2019s name and/or address needed for regulatory requirements "
      "is insufficient or missing. "},
     {"reason_en_dash", ReasonCodeText, "TA01",
      "The transmission of the file was not successful \u2013 it had to be aborted (for technical "

@@ -82,10 +82,36 @@ void ReadAll(benchmark::State& state, std::string file) {
       benchmark::Counter(static_cast<double>(2 * items), benchmark::Counter::kIsRate);
 }
 
+// The same reading with the payments streamed to the host one at a time and none kept
+// (VisitPayments), as `sorvalen read` prints them.
+void StreamAll(benchmark::State& state, std::string file) {
+  const auto file_size = static_cast<std::int64_t>(file.size());
+  const auto bytes = std::make_shared<BinaryBuffer>(std::move(file));
+  std::int64_t items = 0;
+  for (auto _ : state) {
+    Paymentfile pf;
+    pf.SetfileBD(bytes);
+    std::int64_t seen = 0;
+    if (!pf.VisitPayments([&seen](Payment&) { return ++seen, true; }) || seen != state.range(0))
+      state.SkipWithError("unexpected payment count");
+    items += seen;
+  }
+  state.SetItemsProcessed(items);
+  state.SetBytesProcessed(file_size * state.iterations());
+  state.counters["records_per_second"] =
+      benchmark::Counter(static_cast<double>(2 * items), benchmark::Counter::kIsRate);
+}
+
 void BM_ReadOcr(benchmark::State& state) { ReadAll(state, OcrFile(state.range(0))); }
+void BM_StreamOcr(benchmark::State& state) { StreamAll(state, OcrFile(state.range(0))); }
+void BM_StreamTelepayReturn(benchmark::State& state) {
+  StreamAll(state, TelepayReturn(state.range(0)));
+}
 void BM_ReadTelepayReturn(benchmark::State& state) { ReadAll(state, TelepayReturn(state.range(0))); }
 
 BENCHMARK(BM_ReadOcr)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTelepayReturn)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamOcr)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamTelepayReturn)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -45,19 +45,24 @@ Json AvtaleGiroJson(const std::string& text) {
   return rows;
 }
 
-// Prints the object with "payments" as its last member, as PrintJson would print it: the
-// payments are written straight from the records, a large file never held twice as JSON.
-void PrintWithPayments(Json out, const Collection<Payment>* payments) {
+// Prints the object with "payments" as its last member, as PrintJson would print it. The
+// payments are written one by one as the reading hands them over: a large file is never held as
+// payments nor as JSON.
+void PrintWithPayments(Json out, Paymentfile& pf, bool readable) {
   std::string head = facade::DumpJson(out);  // "{\n ... \n}", an object of at least one member
-  if (!head.ends_with("\n}")) {
-    out["payments"] = facade::PaymentsToJson(payments);
-    PrintJson(out);
-    return;
-  }
-  head.resize(head.size() - 2);  // reopened after its last member
+  head.resize(head.size() - 2);              // reopened after its last member
   head += ",\n  \"payments\": ";
   std::cout << head;
-  facade::WritePaymentsJson(std::cout, payments, 2);
+  if (!readable) {
+    std::cout << "null";
+  } else {
+    facade::PaymentsJsonStream payments(std::cout, 2);
+    pf.VisitPayments([&payments](Payment& p) {
+      payments.Add(p);
+      return true;
+    });
+    payments.Finish();
+  }
   std::cout << "\n}\n" << std::flush;
 }
 
@@ -69,6 +74,9 @@ int RunRead(const ReadOptions& o) {
     RequireReadableFile(o.file);
     pf.Setfilename(o.file);
   }
+  // A first reading keeps no payment: it gives the totals printed before the payments (a Telepay
+  // or BBS file is then read a second time as the payments are printed).
+  const bool readable = pf.VisitPayments([](Payment&) { return true; });
   Json out;
   out["kind"] = {{"IsTelepay", pf.IsTelepay()},
                  {"IsBBS", pf.IsBBS()},
@@ -97,7 +105,7 @@ int RunRead(const ReadOptions& o) {
   }
   out["HasMultiplePaymentGiros"] = pf.HasMultiplePaymentGiros();
   out["AvtaleGiro"] = AvtaleGiroJson(pf.AvtaleGiroData());
-  PrintWithPayments(std::move(out), pf.payments());
+  PrintWithPayments(std::move(out), pf, readable);
   // Records a reader had to drop: the others are printed, the reason goes to standard error.
   if (!pf.m_error.empty()) PrintError(std::string(msg::kReadWarning) + pf.m_error);
   return kExitOk;

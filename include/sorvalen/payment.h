@@ -2,8 +2,10 @@
 // A plain bag of properties: every property accepts any value of its type and gives it back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "sorvalen/collection.h"
@@ -20,6 +22,14 @@ class Payment {
   Payment(Payment&&) noexcept = default;
   Payment& operator=(Payment&&) noexcept = default;
   ~Payment() = default;
+
+  // Payments live in a pool of equal slots: a reader creates one or more per transaction, and a
+  // file of a million transactions should not cost a million general-purpose allocations.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void* operator new(std::size_t, void* where) noexcept { return where; }
+  static void operator delete(void* p, std::size_t size) noexcept;
+  static void operator delete(void*, void*) noexcept {}
 
   // Parties and addresses
   std::string Name, Address, Address2, PostalCode, City, Country, countrycode, CustomerNo,

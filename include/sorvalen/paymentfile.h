@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,14 @@ class Paymentfile {
   std::string AvtaleGiroData();
   std::string GetReceptionStatus();
 
+  // The payments one at a time, in file order, each with its sub-payments, none of them kept:
+  // visit sees each payment once and stops the reading by returning false. A Telepay or BBS
+  // file of any size is read in the memory of one payment; an XML message is enumerated as for
+  // payments() and visited from there. After a reading to the end, OrgNumber,
+  // ListOfPaymentGiros, HasMultiplePaymentGiros and AvtaleGiroData answer without reading the
+  // file again. False when no reader ran, the reader failed or visit stopped the reading.
+  bool VisitPayments(const std::function<bool(Payment&)>& visit) noexcept;
+
   // ---- Totals and splitting ----
   Currency GetFileSum(const std::string& GiroFilter = "", bool GetInCurrency = false) noexcept;
   Collection<Paymentfile> SplitFile(const std::string& DestinationPath = "") noexcept;
@@ -125,6 +134,9 @@ class Paymentfile {
   void EnumerateFilePayments();
   void EnsureDetected() noexcept;
   void EnsureEnumerated() noexcept;
+  // The reader's totals (OrgNumber, accounts, AvtaleGiro table): from a streamed reading when
+  // one ran to the end, else from the enumeration.
+  void EnsureTotals() noexcept;
   bool HasInput() const;
 
   std::string filename_;

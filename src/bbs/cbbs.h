@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/payment_sink.h"
 #include "platform/text_table.h"
 #include "sorvalen/buffers.h"
 #include "sorvalen/collection.h"
@@ -31,6 +32,9 @@ class cBBS {
   // fails to read is dropped and named in m_error; the others are still returned.
   std::optional<Collection<Payment>> EnumPayments(const std::string& filename);
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb);
+  // The same reading with each payment handed to sink as soon as it is complete, none kept;
+  // false when the reading failed (m_error says why).
+  bool StreamPaymentsSB(const StringBuffer& sb, const PaymentSink& sink);
   // The assignment accounts, each once (keyed by itself); empty when no assignment was read.
   Collection<std::string> GiroSourceList;
   // The AvtaleGiro table (number, notification character) in the text table's text form.

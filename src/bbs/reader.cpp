@@ -114,7 +114,7 @@ void AddGiroSource(cBBS& reader, const std::string& account) {
 }
 
 // The lines of the text, one by one: a trailing CR is dropped, an empty line or the end of the
-// text ends the reading.
+// text ends the reading, and so does on_line returning false.
 template <class F>
 void ForEachLine(std::string_view text, F&& on_line) {
   std::size_t pos = 0, line_no = 0;
@@ -124,18 +124,21 @@ void ForEachLine(std::string_view text, F&& on_line) {
     std::string_view line = text.substr(pos, end - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) return;
-    on_line(line, ++line_no);
+    if (!on_line(line, ++line_no)) return;
     pos = end + 1;
   }
 }
 
-std::optional<Collection<Payment>> ReadBBSRecords(cBBS& reader, std::string_view text) {
-  Collection<Payment> result;
+// Reads the records, handing each payment to emit once the next record 30 (or the end) shows it
+// complete; false when the reading failed (m_error says why).
+bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit) {
   TextTable avtale_giro;
   avtale_giro.LoadFromText(reader.AvtaleGiroData);
   Payment* current = nullptr;
-  std::unique_ptr<Payment> detached;  // a record 30 that failed stays current, outside the result
+  std::unique_ptr<Payment> pending;   // the current payment, read well, not handed on yet
+  std::unique_ptr<Payment> detached;  // a record 30 that failed stays current, never handed on
   std::string account;                // the last assignment start record's account
+  bool go_on = true;
   try {
     ForEachLine(text, [&](std::string_view text_line, std::size_t line_no) {
       const RecordLine line(text_line);
@@ -148,6 +151,7 @@ std::optional<Collection<Payment>> ReadBBSRecords(cBBS& reader, std::string_view
           AddGiroSource(reader, account);
           reader.BBSContractid = reader.OrgNumber;
         } else if (type == "30") {
+          if (pending && !(go_on = emit(std::move(pending)))) return false;
           auto payment = std::make_unique<Payment>();
           payment->OrgNumber = reader.OrgNumber;
           if (format == "NY09") {
@@ -163,7 +167,8 @@ std::optional<Collection<Payment>> ReadBBSRecords(cBBS& reader, std::string_view
             reader.m_error = LineError(type, line_no, CurrentExceptionText());
           }
           if (ok) {
-            current = &result.Adopt(std::move(payment));
+            pending = std::move(payment);
+            current = pending.get();
           } else {
             detached = std::move(payment);
             current = detached.get();
@@ -182,13 +187,25 @@ std::optional<Collection<Payment>> ReadBBSRecords(cBBS& reader, std::string_view
         avtale_giro.SetCell(1, row, number ? number->ToString() : "0");
         avtale_giro.SetCell(2, row, line.Take(FieldOf(kReadAvtaleGiro, "notification")));
       }
+      return true;
     });
+    if (go_on && pending) emit(std::move(pending));
   } catch (...) {
     reader.m_error = CurrentExceptionText();
     reader.AvtaleGiroData = avtale_giro.ToText();
-    return std::nullopt;
+    return false;
   }
   reader.AvtaleGiroData = avtale_giro.ToText();
+  return true;
+}
+
+std::optional<Collection<Payment>> ReadBBSRecords(cBBS& reader, std::string_view text) {
+  Collection<Payment> result;
+  const bool ok = ReadBBSRecords(reader, text, [&result](std::unique_ptr<Payment> p) {
+    result.Adopt(std::move(p));
+    return true;
+  });
+  if (!ok) return std::nullopt;
   return result;
 }
 
@@ -206,6 +223,18 @@ std::optional<Collection<Payment>> cBBS::EnumPayments(const std::string& filenam
     } catch (...) {
     }
     return std::nullopt;
+  }
+}
+
+bool cBBS::StreamPaymentsSB(const StringBuffer& sb, const PaymentSink& sink) {
+  try {
+    return ReadBBSRecords(*this, sb.GetAsString(), sink);
+  } catch (...) {
+    try {
+      m_error = CurrentExceptionText();
+    } catch (...) {
+    }
+    return false;
   }
 }
 

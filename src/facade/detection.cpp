@@ -187,12 +187,17 @@ void Paymentfile::DetectFileKind() {
       const std::string_view second = NthLine(text, 1);
       if (SubField(second, 1, 4, true) == "NY09" || SubField(second, 1, 8, true) == "NY212420")
         r.IsOcr = true;
-      if (r.IsReceipt) {
+      if (r.IsReceipt && r.keep_prerun) {
         // The agreement id is known only after the file is read; what this pass read is kept
         // for the enumeration.
         cBBS& reader = r.bbs_prerun.emplace();
         reader.IsOcr = r.IsOcr;
         r.bbs_prerun_payments = reader.EnumPaymentsSB(*file_sb_);
+        BBSContractid = reader.BBSContractid;
+      } else if (r.IsReceipt) {
+        cBBS reader;
+        reader.IsOcr = r.IsOcr;
+        reader.StreamPaymentsSB(*file_sb_, [](std::unique_ptr<Payment>) { return true; });
         BBSContractid = reader.BBSContractid;
       }
     }

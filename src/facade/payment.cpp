@@ -4,7 +4,35 @@
 #include <cctype>
 #include <memory>
 
+#include "common/slab_pool.h"
+
 namespace sorvalen {
+namespace {
+// Never destroyed: a payment may be released by a host's own static destructors.
+SlabPool& PaymentPool() {
+  static SlabPool* const pool = new SlabPool(sizeof(Payment));
+  return *pool;
+}
+}  // namespace
+
+void* Payment::operator new(std::size_t size) {
+  return size == sizeof(Payment) ? PaymentPool().Allocate() : ::operator new(size);
+}
+
+void* Payment::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void Payment::operator delete(void* p, std::size_t size) noexcept {
+  if (size == sizeof(Payment))
+    PaymentPool().Free(p);
+  else
+    ::operator delete(p);
+}
 
 Payment::Payment(const Payment& o) { *this = o; }
 

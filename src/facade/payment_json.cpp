@@ -476,18 +476,23 @@ class PaymentJsonWriter {
       text_ += "null";
       return;
     }
-    if (payments->empty()) {
+    std::size_t count = 0;
+    for (const Payment& p : *payments) Item(p, indent, count);
+    End(indent, count);
+  }
+
+  // The array's next payment; count: the payments written before.
+  void Item(const Payment& p, int indent, std::size_t& count) {
+    text_ += count++ == 0 ? "[\n" : ",\n";
+    Indent(indent + 2);
+    Object(p, indent + 2);
+    if (text_.size() >= kBlock) Flush();
+  }
+
+  void End(int indent, std::size_t count) {
+    if (count == 0) {
       text_ += "[]";
       return;
-    }
-    text_ += "[\n";
-    bool first = true;
-    for (const Payment& p : *payments) {
-      if (!first) text_ += ",\n";
-      first = false;
-      Indent(indent + 2);
-      Object(p, indent + 2);
-      if (text_.size() >= kBlock) Flush();
     }
     text_ += '\n';
     Indent(indent);
@@ -669,6 +674,25 @@ class PaymentJsonWriter {
 void WritePaymentsJson(std::ostream& out, const Collection<Payment>* payments, int indent) {
   PaymentJsonWriter writer(out);
   writer.Payments(payments, indent);
+}
+
+struct PaymentsJsonStream::Writer {
+  explicit Writer(std::ostream& out) : json(out) {}
+  PaymentJsonWriter json;
+};
+
+PaymentsJsonStream::PaymentsJsonStream(std::ostream& out, int indent)
+    : writer_(std::make_unique<Writer>(out)), indent_(indent) {}
+
+PaymentsJsonStream::~PaymentsJsonStream() = default;
+
+void PaymentsJsonStream::Add(const Payment& payment) {
+  writer_->json.Item(payment, indent_, count_);
+}
+
+void PaymentsJsonStream::Finish() {
+  writer_->json.End(indent_, count_);
+  writer_->json.Flush();
 }
 
 // ---- Input ----

@@ -8,7 +8,9 @@
 // range) throw JsonInputError whose text names the property and the expected type.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -40,6 +42,26 @@ std::string DumpJson(const Json& value);
 // of indentation (0: the whole document), byte for byte, written to out in blocks as it goes,
 // without building the JSON value.
 void WritePaymentsJson(std::ostream& out, const Collection<Payment>* payments, int indent = 0);
+
+// The same array written a payment at a time, for payments that are never held together:
+// Add each in order, then Finish; the text is WritePaymentsJson's for the same payments.
+class PaymentsJsonStream {
+ public:
+  PaymentsJsonStream(std::ostream& out, int indent);
+  ~PaymentsJsonStream();
+  PaymentsJsonStream(const PaymentsJsonStream&) = delete;
+  PaymentsJsonStream& operator=(const PaymentsJsonStream&) = delete;
+
+  void Add(const Payment& payment);
+  // Closes the array ("[]" when nothing was added) and writes out what is buffered.
+  void Finish();
+
+ private:
+  struct Writer;
+  std::unique_ptr<Writer> writer_;
+  int indent_;
+  std::size_t count_ = 0;
+};
 
 // ---- Input ----
 // Parses JSON text. A number with a fraction or exponent keeps its source text, so money is

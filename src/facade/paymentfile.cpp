@@ -48,6 +48,7 @@ void ResetResults(facade::ReadState& r) {
   r.bbs_prerun_payments.reset();
   r.detected = false;
   r.enumerated = false;
+  r.totals = false;
 }
 }  // namespace
 

@@ -49,6 +49,20 @@ std::optional<AnyReader> ChooseReader(const facade::ReadState& r) {
   return std::nullopt;
 }
 
+// The reader's totals, as the facade takes them over after a reading.
+template <class R>
+void TakeTotals(R& reader, facade::ReadState& r, std::string& org_number) {
+  org_number = reader.OrgNumber;
+  // A reader's account list is never empty once created; empty means it was never made.
+  if (reader.GiroSourceList.empty()) {
+    r.giros.reset();
+  } else {
+    r.giros = std::move(reader.GiroSourceList);
+  }
+  r.avtale_giro.Clear();
+  if constexpr (std::is_same_v<R, cBBS>) r.avtale_giro.LoadFromText(reader.AvtaleGiroData);
+}
+
 }  // namespace
 
 bool Paymentfile::HasInput() const { return !filename_.empty() || file_sb_ || file_bd_; }
@@ -99,16 +113,7 @@ void Paymentfile::EnumerateFilePayments() {
         } else {
           r.payments = file_sb_ ? rd.EnumPaymentsSB(*file_sb_) : rd.EnumPayments(filename_);
         }
-        org_number_ = rd.OrgNumber;
-        // A reader's account list is never empty once created; empty means it was never made.
-        if (rd.GiroSourceList.empty()) {
-          r.giros.reset();
-        } else {
-          r.giros = std::move(rd.GiroSourceList);
-        }
-        r.avtale_giro.Clear();
-        if constexpr (std::is_same_v<std::decay_t<decltype(rd)>, cBBS>)
-          r.avtale_giro.LoadFromText(rd.AvtaleGiroData);
+        TakeTotals(rd, r, org_number_);
         // Records a reader dropped (or the reason it failed) reach the host here.
         if (!rd.m_error.empty()) m_error = rd.m_error;
       },
@@ -119,8 +124,59 @@ void Paymentfile::EnumerateFilePayments() {
   r.enumerated = true;
 }
 
+void Paymentfile::EnsureTotals() noexcept {
+  if (read_->detected && read_->totals) return;
+  EnsureEnumerated();
+}
+
+
+bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noexcept {
+  try {
+    facade::ReadState& r = *read_;
+    if (!r.detected) r.keep_prerun = false;
+    EnsureDetected();
+    r.keep_prerun = true;
+    if (!r.detected) return false;
+    const bool flat = r.IsTelepay || r.IsBBS;
+    if (!flat || r.enumerated || r.bbs_prerun_payments || !file_sb_) {
+      EnsureEnumerated();
+      if (!r.payments) return false;
+      for (Payment& p : *r.payments) {
+        if (!visit(p)) return false;
+      }
+      return true;
+    }
+    bool stopped = false;
+    const PaymentSink sink = [&](std::unique_ptr<Payment> p) {
+      stopped = !visit(*p);
+      return !stopped;
+    };
+    auto stream = [&](auto& reader) {
+      const bool ok = reader.StreamPaymentsSB(*file_sb_, sink);
+      if (!reader.m_error.empty()) m_error = reader.m_error;
+      if (!ok || stopped) return false;
+      TakeTotals(reader, r, org_number_);
+      r.totals = true;
+      return true;
+    };
+    if (r.IsTelepay) {
+      cTelepay reader;
+      return stream(reader);
+    }
+    cBBS reader;
+    reader.IsOcr = r.IsOcr;
+    return stream(reader);
+  } catch (...) {
+    try {
+      m_error = CurrentExceptionText();
+    } catch (...) {
+    }
+    return false;
+  }
+}
+
 std::string Paymentfile::OrgNumber() {
-  if (HasInput()) EnsureEnumerated();
+  if (HasInput()) EnsureTotals();
   return org_number_;
 }
 
@@ -144,17 +200,17 @@ Collection<Payment>* Paymentfile::payments() {
 }
 
 Collection<std::string>* Paymentfile::ListOfPaymentGiros() {
-  EnsureEnumerated();
+  EnsureTotals();
   return read_->giros ? &*read_->giros : nullptr;
 }
 
 bool Paymentfile::HasMultiplePaymentGiros() {
-  EnsureEnumerated();
+  EnsureTotals();
   return read_->giros && read_->giros->Count() > 1;
 }
 
 std::string Paymentfile::AvtaleGiroData() {
-  EnsureEnumerated();
+  EnsureTotals();
   try {
     return read_->avtale_giro.ToText();
   } catch (...) {

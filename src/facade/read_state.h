@@ -30,6 +30,11 @@ struct ReadState {
   std::optional<Collection<Payment>> bbs_prerun_payments;
   bool detected = false;
   bool enumerated = false;
+  // The reader's totals are known from a reading that streamed its payments to the end.
+  bool totals = false;
+  // Whether the detection's pass over a file from the clearing house keeps what it read (not
+  // when the payments are to be streamed: that pass would hold all of them).
+  bool keep_prerun = true;
   // Buffers the detection derived itself (dropped when a new input is assigned); buffers the
   // host assigned are never dropped.
   bool sb_derived = false;

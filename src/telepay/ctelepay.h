@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/payment_sink.h"
 #include "platform/text_table.h"
 #include "sorvalen/buffers.h"
 #include "sorvalen/collection.h"
@@ -32,6 +33,9 @@ class cTelepay {
   // named in m_error; the others are still returned.
   std::optional<Collection<Payment>> EnumPayments(const std::string& filename);
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb);
+  // The same reading with each payment handed to sink as soon as it is complete, none kept;
+  // false when the reading failed (m_error says why).
+  bool StreamPaymentsSB(const StringBuffer& sb, const PaymentSink& sink);
   // The debtor accounts met, each once (keyed by itself); empty when none was met.
   Collection<std::string> GiroSourceList;
   // Interprets one 320-character record of the given type (positions 47-48) into the payment

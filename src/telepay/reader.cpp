@@ -296,12 +296,14 @@ std::string RecordError(std::int16_t type, std::size_t line_no, std::string_view
   return out;
 }
 
-std::optional<Collection<Payment>> ReadBetforRecords(cTelepay& reader, std::string_view text) {
-  Collection<Payment> result;
+// Reads the records, handing each transfer to emit once the next transfer, the batch end or the
+// end of the text shows it complete; false when emit stopped the reading.
+bool ReadBetforRecords(cTelepay& reader, std::string_view text, const PaymentSink& emit) {
   LineCursor lines(text);
   bool batch = false;
   Payment* current = nullptr;
-  std::unique_ptr<Payment> detached;  // the current payment when it is not in the result
+  std::unique_ptr<Payment> pending;   // the current transfer, read well, not handed on yet
+  std::unique_ptr<Payment> detached;  // the current payment when it is not handed on
   std::string record;
   record.reserve(telepay::kRecordWidth + 8);
   std::size_t line_no = 0;  // of the line read last
@@ -331,23 +333,32 @@ std::optional<Collection<Payment>> ReadBetforRecords(cTelepay& reader, std::stri
         batch = true;
       } else if (!batch) {
         // outside a batch: ignored
-      } else if (type == 1 || type == 21) {
+      } else if (type == 1 || type == 21 || type == 99) {
+        if (pending && !emit(std::move(pending))) return false;
         detached = std::make_unique<Payment>();
         current = detached.get();
-        if (InterpretRecord(reader, type, rec, *current))
-          current = &result.Adopt(std::move(detached));
+        if (type == 99) {
+          batch = false;
+        } else if (InterpretRecord(reader, type, rec, *current)) {
+          pending = std::move(detached);
+        }
       } else if (type == 3 || type == 4 || type == 22 || type == 23) {
         if (!current) throw RuntimeError(msg::kTelepayNoTransfer);
         InterpretRecord(reader, type, rec, *current);
-      } else if (type == 99) {
-        detached = std::make_unique<Payment>();
-        current = detached.get();
-        batch = false;
       }
     } catch (...) {
       reader.m_error = RecordError(type, record_line_no, CurrentExceptionText());
     }
   }
+  return !pending || emit(std::move(pending));
+}
+
+std::optional<Collection<Payment>> ReadBetforRecords(cTelepay& reader, std::string_view text) {
+  Collection<Payment> result;
+  ReadBetforRecords(reader, text, [&result](std::unique_ptr<Payment> p) {
+    result.Adopt(std::move(p));
+    return true;
+  });
   return result;
 }
 
@@ -373,6 +384,19 @@ std::optional<Collection<Payment>> cTelepay::EnumPayments(const std::string& fil
     } catch (...) {
     }
     return std::nullopt;
+  }
+}
+
+bool cTelepay::StreamPaymentsSB(const StringBuffer& sb, const PaymentSink& sink) {
+  try {
+    ReadBetforRecords(*this, sb.GetAsString(), sink);
+    return true;
+  } catch (...) {
+    try {
+      m_error = CurrentExceptionText();
+    } catch (...) {
+    }
+    return false;
   }
 }
 

@@ -93,6 +93,24 @@ TEST(SubroutinesTest, SubField) {
   }
 }
 
+// A record with other characters than ASCII, longer than the code points a RecordLine indexes:
+// every field, before, across and past that limit and past the end, is SubField's.
+TEST(SubroutinesTest, RecordLineOfManyCodePointsCutsAsSubField) {
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += (i % 7 == 0) ? "Ø" : (i % 5 == 0 ? " " : "x");
+  std::string stray = "\x80\x80ab Æc";  // continuation bytes before the first character
+  for (const std::string& t : {text, stray}) {
+    for (int start = 1; start <= 620; start += 3) {
+      for (int length : {1, 2, 11, 40}) {
+        const Field f{"f", start, start + length - 1};
+        RecordLine line(t);
+        ASSERT_EQ(line.View(f), SubField(t, start, length, true)) << start << " " << length;
+        ASSERT_EQ(line.View(f), SubField(t, start, length, true)) << "second read";
+      }
+    }
+  }
+}
+
 TEST(SubroutinesTest, AmountOrZero) {
   struct Case {
     Value value;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -405,6 +406,74 @@ TEST(PaymentfileRead, CommandPrintsKindAndFailsOnUnknownFile) {
   EXPECT_EQ(out["ListOfPaymentGiros"].size(), 2u);
   EXPECT_EQ(out["payments"].size(), 3u);
   EXPECT_EQ(out.begin().key(), "kind");
+}
+
+
+// What a reader reports besides the payments, as the host sees it.
+std::string Totals(Paymentfile& pf) {
+  std::string out = pf.OrgNumber() + "|" + (pf.HasMultiplePaymentGiros() ? "many" : "one") + "|" +
+                    pf.AvtaleGiroData() + "|";
+  if (const Collection<std::string>* giros = pf.ListOfPaymentGiros()) {
+    for (const std::string& g : *giros) out += g + ",";
+  } else {
+    out += "none";
+  }
+  return out + "|" + pf.BBSContractid;
+}
+
+// Streaming the payments gives, payment for payment, what the enumeration keeps, and the same
+// totals afterwards without a second reading; stopping early is reported and the collection is
+// still there to ask for.
+TEST(PaymentfileReadTest, VisitPaymentsStreamsWhatPaymentsHolds) {
+  std::vector<std::pair<std::string, std::shared_ptr<BinaryBuffer>>> inputs = {
+      {"ocr from the clearing house", Bytes(OcrFile("00008080"))},
+      {"telepay return", Bytes(TelepayReturn({"12345678903", "98765432103", "12345678903"}))},
+  };
+  const std::string src = test::SourceDir() + "/tests/data/";
+  for (const char* f : {"telepay/return_mixed.txt", "bbs/assignments.BBS", "bbs/domestic.BBS"})
+    inputs.emplace_back(f, Bytes(test::ReadFileBytes(src + f)));
+  if (const std::string samples = test::SamplesDir(); !samples.empty()) {
+    for (const char* f : {"ocr", "avtalegiro", "pain002", "camt054"}) {
+      for (const auto& e : std::filesystem::directory_iterator(samples + "/" + f))
+        inputs.emplace_back(e.path().string(), Bytes(test::ReadFileBytes(e.path().string())));
+    }
+  }
+  for (const auto& [name, bytes] : inputs) {
+    SCOPED_TRACE(name);
+    Paymentfile kept;
+    kept.SetfileBD(bytes);
+    Collection<Payment>* all = kept.payments();
+    ASSERT_NE(all, nullptr);
+
+    Paymentfile streamed;
+    streamed.SetfileBD(bytes);
+    std::vector<std::string> seen;
+    EXPECT_TRUE(streamed.VisitPayments([&](Payment& p) {
+      seen.push_back(facade::DumpJson(facade::PaymentToJson(p)));
+      return true;
+    }));
+    ASSERT_EQ(seen.size(), all->Count());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      EXPECT_EQ(seen[i], facade::DumpJson(facade::PaymentToJson(all->Item(i + 1)))) << i;
+    EXPECT_EQ(Totals(streamed), Totals(kept));
+    EXPECT_EQ(streamed.m_error, kept.m_error);
+
+    if (all->Count() < 2) continue;
+    Paymentfile stopped;
+    stopped.SetfileBD(bytes);
+    int visits = 0;
+    EXPECT_FALSE(stopped.VisitPayments([&](Payment&) { return ++visits < 2; }));
+    EXPECT_EQ(visits, 2);
+    ASSERT_NE(stopped.payments(), nullptr);
+    EXPECT_EQ(stopped.payments()->Count(), all->Count());
+    EXPECT_EQ(Totals(stopped), Totals(kept));
+  }
+
+  Paymentfile unknown;
+  unknown.SetfileBD(Bytes("hello\n"));
+  EXPECT_FALSE(unknown.VisitPayments([](Payment&) { return true; }));
+  Paymentfile none;
+  EXPECT_FALSE(none.VisitPayments([](Payment&) { return true; }));
 }
 
 }  // namespace

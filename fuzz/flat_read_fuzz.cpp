@@ -1,12 +1,15 @@
 // Detection and the flat-file readers fed with arbitrary bytes through the facade's binary
-// buffer input, then the BBS and Telepay readers directly on the same text. The invariant: no
-// exception escapes, no sanitizer report, every query answers.
+// buffer input, then the BBS and Telepay readers directly on the same text. The invariants: no
+// exception escapes, no sanitizer report, every query answers, and streaming the payments
+// (VisitPayments) gives, payment for payment, what the enumeration keeps.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "bbs/cbbs.h"
+#include "facade/payment_json.h"
 #include "platform/codec.h"
 #include "sorvalen/paymentfile.h"
 #include "telepay/ctelepay.h"
@@ -25,6 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)pf.ListOfPaymentGiros(), (void)pf.HasMultiplePaymentGiros(), (void)pf.AvtaleGiroData();
   (void)pf.OrgNumber(), (void)pf.GetReceptionStatus();
+
+  Paymentfile streamed;
+  streamed.SetfileBD(std::make_shared<BinaryBuffer>(bytes));
+  std::size_t seen = 0;
+  const Collection<Payment>* kept = pf.payments();
+  const bool read = streamed.VisitPayments([&](Payment& p) {
+    if (!kept || seen >= kept->Count()) std::abort();
+    ++seen;
+    if (facade::DumpJson(facade::PaymentToJson(p)) !=
+        facade::DumpJson(facade::PaymentToJson(kept->Item(seen))))
+      std::abort();
+    return true;
+  });
+  if (read != (kept != nullptr) || (kept && seen != kept->Count())) std::abort();
+  if (kept && streamed.OrgNumber() != pf.OrgNumber()) std::abort();
 
   // The readers themselves, whatever the first line says.
   const StringBuffer text(Latin1ToUtf8(bytes));

@@ -138,7 +138,12 @@ bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noex
     r.keep_prerun = true;
     if (!r.detected) return false;
     const bool flat = r.IsTelepay || r.IsBBS;
-    if (!flat || r.enumerated || r.bbs_prerun_payments || !file_sb_) {
+    // Read from what is there: the payments kept, a flat file's text, or the document the
+    // detection parsed (kept for the next reading).
+    std::optional<AnyReader> reader;
+    if (!r.enumerated && !r.bbs_prerun_payments && (flat ? file_sb_ != nullptr : r.detected_doc != nullptr))
+      reader = ChooseReader(r);
+    if (!reader) {
       EnsureEnumerated();
       if (!r.payments) return false;
       for (Payment& p : *r.payments) {
@@ -151,21 +156,22 @@ bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noex
       stopped = !visit(*p);
       return !stopped;
     };
-    auto stream = [&](auto& reader) {
-      const bool ok = reader.StreamPaymentsSB(*file_sb_, sink);
-      if (!reader.m_error.empty()) m_error = reader.m_error;
-      if (!ok || stopped) return false;
-      TakeTotals(reader, r, org_number_);
-      r.totals = true;
-      return true;
-    };
-    if (r.IsTelepay) {
-      cTelepay reader;
-      return stream(reader);
-    }
-    cBBS reader;
-    reader.IsOcr = r.IsOcr;
-    return stream(reader);
+    return std::visit(
+        [&](auto& rd) {
+          bool ok = false;
+          if constexpr (requires { rd.StreamPaymentsDoc(r.detected_doc.get(), sink); }) {
+            ok = rd.StreamPaymentsDoc(r.detected_doc.get(), sink);
+          } else {
+            if constexpr (std::is_same_v<std::decay_t<decltype(rd)>, cBBS>) rd.IsOcr = r.IsOcr;
+            ok = rd.StreamPaymentsSB(*file_sb_, sink);
+          }
+          if (!rd.m_error.empty()) m_error = rd.m_error;
+          if (!ok || stopped) return false;
+          TakeTotals(rd, r, org_number_);
+          r.totals = true;
+          return true;
+        },
+        *reader);
   } catch (...) {
     try {
       m_error = CurrentExceptionText();

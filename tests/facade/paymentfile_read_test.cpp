@@ -430,7 +430,9 @@ TEST(PaymentfileReadTest, VisitPaymentsStreamsWhatPaymentsHolds) {
       {"telepay return", Bytes(TelepayReturn({"12345678903", "98765432103", "12345678903"}))},
   };
   const std::string src = test::SourceDir() + "/tests/data/";
-  for (const char* f : {"telepay/return_mixed.txt", "bbs/assignments.BBS", "bbs/domestic.BBS"})
+  for (const char* f : {"telepay/return_mixed.txt", "bbs/assignments.BBS", "bbs/domestic.BBS",
+                        "iso20022/in/camt029_resolution.xml", "iso20022/in/camt054_credit_cases.xml",
+                        "iso20022/in/camt054_debit_cases.xml", "iso20022/in/pain002_statuses.xml"})
     inputs.emplace_back(f, Bytes(test::ReadFileBytes(src + f)));
   if (const std::string samples = test::SamplesDir(); !samples.empty()) {
     for (const char* f : {"ocr", "avtalegiro", "pain002", "camt054"}) {

@@ -1,5 +1,7 @@
 // camt.029.001.03 resolution of investigation. One payment per "TxInfAndSts" at any depth below
 // each "CxlDtls"; a transaction without its own cancellation status takes the group status.
+#include <memory>
+
 #include "common/errors.h"
 #include "common/iso_codes.h"
 #include "common/messages.h"
@@ -45,10 +47,21 @@ std::optional<Collection<Payment>> cISOcamt029::EnumPaymentsSB(const StringBuffe
   });
 }
 
+bool cISOcamt029::StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept {
+  return Guarded(m_error, msg::kReadResolutionPrefix, [&] {
+    if (doc == nullptr) return false;
+    ReadResolution(DocNode(doc), sink);
+    return true;
+  });
+}
+
 Collection<Payment> cISOcamt029::ReadResolution(const xmlNode* document) {
+  return iso_in::Collect([&](const PaymentSink& emit) { ReadResolution(document, emit); });
+}
+
+void cISOcamt029::ReadResolution(const xmlNode* document, const PaymentSink& emit) {
   OrgNumber = GetPathText(document, "Document/RsltnOfInvstgtn/Assgnmt/Assgne/Pty/Id/OrgId/Othr/Id");
   const std::string group_status = GetPathText(document, "Document/RsltnOfInvstgtn/Sts/Conf");
-  Collection<Payment> payments;
   PathQuery q(kTransactionPaths);
   // Cancellation details and transactions found in one walk of the document.
   const ElementIndex index(document, kIndexNames);
@@ -56,7 +69,8 @@ Collection<Payment> cISOcamt029::ReadResolution(const xmlNode* document) {
     for (const ElementIndex::Entry& t : index.Below(details, kTransaction)) {
       const xmlNode* tx = t.node;
       q.Run(tx);
-      Payment& payment = payments.Emplace();
+      auto owned = std::make_unique<Payment>();
+      Payment& payment = *owned;
       payment.Reference = q.Text(kEndToEndId);
       std::string status = q.Text(kStatus);
       payment.ISOstatus = status.empty() ? group_status : std::move(status);
@@ -70,9 +84,9 @@ Collection<Payment> cISOcamt029::ReadResolution(const xmlNode* document) {
       } else if (std::string code = q.Text(kCode); !code.empty()) {
         payment.ISOErrorCode = std::move(code);
       }
+      if (!emit(std::move(owned))) return;
     }
   }
-  return payments;
 }
 
 }  // namespace sorvalen

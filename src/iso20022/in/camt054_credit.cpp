@@ -1,5 +1,7 @@
 // camt.054.001.02 credit notification: money received on the company's accounts. One payment per
 // "TxDtls"; the notification's account is the account credited (Giro).
+#include <memory>
+
 #include "common/errors.h"
 #include "common/messages.h"
 #include "common/xml_query.h"
@@ -68,23 +70,39 @@ void cISOcamt54in::AddGiroSource(const std::string& account) {
   iso_in::AddUnique(GiroSourceList, account);
 }
 
+bool cISOcamt54in::StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept {
+  return Guarded(m_error, msg::kReadCreditNotificationPrefix, [&] {
+    if (doc == nullptr) return false;
+    ReadCreditNotification(DocNode(doc), sink);
+    return true;
+  });
+}
+
 Collection<Payment> cISOcamt54in::ReadCreditNotification(const xmlNode* document) {
+  return iso_in::Collect([&](const PaymentSink& emit) { ReadCreditNotification(document, emit); });
+}
+
+void cISOcamt54in::ReadCreditNotification(const xmlNode* document, const PaymentSink& emit) {
   using namespace iso_in;
-  Collection<Payment> payments;
+  bool go_on = true;
   PathQuery q(kTransactionPaths);
   RemittanceReader remittance;
   const NotificationIndex index(document);
   for (const NotificationIndex::Entry& n : index.Notifications()) {
+    if (!go_on) return;
     const xmlNode* notification = n.node;
     const std::string account = NotificationAccount(notification);
     if (!account.empty()) AddGiroSource(account);
     OrgNumber = GetPathText(notification, "Acct/Ownr/Id/OrgId/Othr/Id");
     for (const NotificationIndex::Entry& e : index.Entries(n)) {
+      if (!go_on) return;
       const xmlNode* entry = e.node;
       const EntryValues ev = ReadEntry(entry);
       index.ForEachTransaction(e, [&](const xmlNode* tx) {
+        if (!go_on) return;
         q.Run(tx);
-        Payment& p = payments.Emplace();
+        auto owned = std::make_unique<Payment>();
+        Payment& p = *owned;
         p.GiroPaidFrom = q.Text(kDebtorAccount);
         p.Giro = account;
         p.Name = NameOrCode(tx, q.First(kDebtorName), ev.code);
@@ -121,10 +139,10 @@ Collection<Payment> cISOcamt54in::ReadCreditNotification(const xmlNode* document
           p.KID = p.SubPaymentsIfAny()->Item(1).KID;
         }
         if (p.ProvisionAmount() != Currency()) p.Amount = p.Amount - p.ProvisionAmount();
+        go_on = emit(std::move(owned));
       });
     }
   }
-  return payments;
 }
 
 }  // namespace sorvalen

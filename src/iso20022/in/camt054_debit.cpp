@@ -3,6 +3,8 @@
 // (GiroPaidFrom) until a transaction names its own debtor account.
 #include <algorithm>
 
+#include <memory>
+
 #include "common/errors.h"
 #include "common/messages.h"
 #include "common/xml_query.h"
@@ -106,24 +108,40 @@ void cISOcamt54out::AddGiroSource(const std::string& account) {
   iso_in::AddUnique(GiroSourceList, account);
 }
 
+bool cISOcamt54out::StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept {
+  return Guarded(m_error, msg::kReadDebitNotificationPrefix, [&] {
+    if (doc == nullptr) return false;
+    ReadDebitNotification(DocNode(doc), sink);
+    return true;
+  });
+}
+
 Collection<Payment> cISOcamt54out::ReadDebitNotification(const xmlNode* document) {
+  return iso_in::Collect([&](const PaymentSink& emit) { ReadDebitNotification(document, emit); });
+}
+
+void cISOcamt54out::ReadDebitNotification(const xmlNode* document, const PaymentSink& emit) {
   using namespace iso_in;
-  Collection<Payment> payments;
+  bool go_on = true;
   PathQuery q(kTransactionPaths);
   RemittanceReader remittance;
   const NotificationIndex index(document);
   for (const NotificationIndex::Entry& n : index.Notifications()) {
+    if (!go_on) return;
     const xmlNode* notification = n.node;
     std::string account = NotificationAccount(notification);
     if (!account.empty()) AddGiroSource(account);
     OrgNumber = GetPathText(notification, "Acct/Ownr/Id/OrgId/Othr/Id");
     for (const NotificationIndex::Entry& e : index.Entries(n)) {
+      if (!go_on) return;
       const xmlNode* entry = e.node;
       if (IsAccountServicingEntry(entry)) continue;
       const EntryValues ev = ReadEntry(entry);
       index.ForEachTransaction(e, [&](const xmlNode* tx) {
+        if (!go_on) return;
         q.Run(tx);
-        Payment& p = payments.Emplace();
+        auto owned = std::make_unique<Payment>();
+        Payment& p = *owned;
         p.Giro = q.Text(kCreditorAccount);
         // A debtor account becomes the current account for the rest of the notification.
         if (std::string debtor = q.Text(kDebtorAccount); !debtor.empty()) {
@@ -163,10 +181,10 @@ Collection<Payment> cISOcamt54out::ReadDebitNotification(const xmlNode* document
         if (p.ProvisionAmount() != Currency()) {
           p.Amount = AmountAfterCharges(rate_set, p.Amount, p.CurrencyAmount, p.ProvisionAmount());
         }
+        go_on = emit(std::move(owned));
       });
     }
   }
-  return payments;
 }
 
 }  // namespace sorvalen

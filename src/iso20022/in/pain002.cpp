@@ -1,5 +1,7 @@
 // pain.002.001.03 payment status report. One payment per "TxInfAndSts", read only below payment
 // information blocks; reasons at block or group level are not copied onto the transactions.
+#include <memory>
+
 #include "common/errors.h"
 #include "common/iso_codes.h"
 #include "common/messages.h"
@@ -54,9 +56,20 @@ std::optional<Collection<Payment>> cISOpain002::EnumPaymentsSB(const StringBuffe
                  });
 }
 
+bool cISOpain002::StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept {
+  return Guarded(m_error, msg::kReadStatusReportPrefix, [&] {
+    if (doc == nullptr) return false;
+    ReadStatusReport(DocNode(doc), sink);
+    return true;
+  });
+}
+
 Collection<Payment> cISOpain002::ReadStatusReport(const xmlNode* document) {
+  return iso_in::Collect([&](const PaymentSink& emit) { ReadStatusReport(document, emit); });
+}
+
+void cISOpain002::ReadStatusReport(const xmlNode* document, const PaymentSink& emit) {
   OrgNumber = GetPathText(document, "Document/CstmrPmtStsRpt/GrpHdr/InitgPty/Id/OrgId/Othr/Id");
-  Collection<Payment> payments;
   PathQuery q(kTransactionPaths), rq(kReasonPaths);
   // Blocks and transactions found in one walk of the document.
   const ElementIndex index(document, kIndexNames);
@@ -67,7 +80,8 @@ Collection<Payment> cISOpain002::ReadStatusReport(const xmlNode* document) {
     for (const ElementIndex::Entry& t : index.Below(b, kTransaction)) {
       const xmlNode* tx = t.node;
       q.Run(tx);
-      Payment& payment = payments.Emplace();
+      auto owned = std::make_unique<Payment>();
+      Payment& payment = *owned;
       payment.Reference = q.Text(kEndToEndId);
       std::string status = q.Text(kStatus);
       if (status.empty()) status = block_status;
@@ -82,9 +96,9 @@ Collection<Payment> cISOpain002::ReadStatusReport(const xmlNode* document) {
         payment.ISOErrorReason = info.empty() ? ReasonCodeText(code) : std::move(info);
         payment.ISOErrorCode = std::move(code);
       }
+      if (!emit(std::move(owned))) return;
     }
   }
-  return payments;
 }
 
 }  // namespace sorvalen

@@ -4,9 +4,12 @@
 
 #include <libxml/tree.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "common/payment_sink.h"
 #include "platform/xml_dom.h"
 #include "sorvalen/buffers.h"
 #include "sorvalen/collection.h"
@@ -14,6 +17,17 @@
 #include "sorvalen/payment.h"
 
 namespace sorvalen::iso_in {
+
+// The payments a reading hands to its sink, collected in order.
+template <class Read>
+Collection<Payment> Collect(Read&& read) {
+  Collection<Payment> payments;
+  read(PaymentSink([&payments](std::unique_ptr<Payment> p) {
+    payments.Adopt(std::move(p));
+    return true;
+  }));
+  return payments;
+}
 
 // The received document; nothing when it is not loadable XML (a DOCTYPE counts as not loadable).
 XmlDocPtr LoadDocument(const std::string& filename);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "common/payment_sink.h"
 #include "sorvalen/buffers.h"
 #include "sorvalen/collection.h"
 #include "sorvalen/payment.h"
@@ -26,6 +27,9 @@ class cISOpain002 {
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept;
   // The same from a document already parsed (the facade's detection hands its own on).
   std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept;
+  // The same, each payment handed to sink as soon as it is read, none kept; false when the
+  // reading failed (m_error says why; the payments handed on before stay handed on).
+  bool StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept;
 
   std::string OrgNumber;                   // the initiating party's organisation id
   Collection<std::string> GiroSourceList;  // stays empty: a status report names no accounts
@@ -33,6 +37,7 @@ class cISOpain002 {
 
  private:
   Collection<Payment> ReadStatusReport(const xmlNode* document);
+  void ReadStatusReport(const xmlNode* document, const PaymentSink& emit);
 };
 
 // camt.029.001.03 resolution of investigation: one payment per cancelled or refused transaction.
@@ -42,6 +47,9 @@ class cISOcamt029 {
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept;
   // The same from a document already parsed (the facade's detection hands its own on).
   std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept;
+  // The same, each payment handed to sink as soon as it is read, none kept; false when the
+  // reading failed (m_error says why; the payments handed on before stay handed on).
+  bool StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept;
 
   std::string OrgNumber;                   // the assignee's organisation id
   Collection<std::string> GiroSourceList;  // stays empty
@@ -49,6 +57,7 @@ class cISOcamt029 {
 
  private:
   Collection<Payment> ReadResolution(const xmlNode* document);
+  void ReadResolution(const xmlNode* document, const PaymentSink& emit);
 };
 
 // camt.054.001.02 credit notification (money received): one payment per transaction detail.
@@ -58,6 +67,9 @@ class cISOcamt54in {
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept;
   // The same from a document already parsed (the facade's detection hands its own on).
   std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept;
+  // The same, each payment handed to sink as soon as it is read, none kept; false when the
+  // reading failed (m_error says why; the payments handed on before stay handed on).
+  bool StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept;
 
   std::string OrgNumber;                   // owner id of the last notification read
   Collection<std::string> GiroSourceList;  // the notification accounts, each once, keyed by itself
@@ -65,6 +77,7 @@ class cISOcamt54in {
 
  private:
   Collection<Payment> ReadCreditNotification(const xmlNode* document);
+  void ReadCreditNotification(const xmlNode* document, const PaymentSink& emit);
   void AddGiroSource(const std::string& account);
 };
 
@@ -76,6 +89,9 @@ class cISOcamt54out {
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept;
   // The same from a document already parsed (the facade's detection hands its own on).
   std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept;
+  // The same, each payment handed to sink as soon as it is read, none kept; false when the
+  // reading failed (m_error says why; the payments handed on before stay handed on).
+  bool StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept;
 
   std::string OrgNumber;                   // owner id of the last notification read
   Collection<std::string> GiroSourceList;  // notification and debtor accounts, each once
@@ -83,6 +99,7 @@ class cISOcamt54out {
 
  private:
   Collection<Payment> ReadDebitNotification(const xmlNode* document);
+  void ReadDebitNotification(const xmlNode* document, const PaymentSink& emit);
   void AddGiroSource(const std::string& account);
 };
 

@@ -424,6 +424,13 @@ TEST_P(Received, EveryEntryPointFinishesCleanly) {
       Paymentfile p;
       setup(p);
       std::fputs(QueryAll(p).c_str(), stdout);
+      // Streamed, the same input gives what the enumeration kept (exit status 3 if not).
+      Paymentfile streamed;
+      setup(streamed);
+      std::size_t seen = 0;
+      const bool read = streamed.VisitPayments([&seen](Payment&) { return ++seen, true; });
+      const Collection<Payment>* kept = p.payments();
+      if (read != (kept != nullptr) || (kept && seen != kept->Count())) return 3;
       // Splitting writes its parts beside a named input only.
       Collection<Paymentfile> parts = p.SplitFile();
       for (const Paymentfile& part : parts) std::printf("part %s\n", part.filename().c_str());

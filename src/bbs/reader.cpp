@@ -36,18 +36,10 @@ std::optional<Currency> Hundredths(std::string_view text) {
   std::string_view digits = text;
   if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
     sign = digits.front(), digits.remove_prefix(1);
+  if (auto v = PlainHundredths(digits, sign == "-")) return *v;
   bool all_digits = !digits.empty();
   for (char c : digits) all_digits = all_digits && c >= '0' && c <= '9';
   if (all_digits) {
-    // Up to 16 significant digits the raw amount (hundredths x 100) fits without a check.
-    std::string_view significant =
-        digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
-    if (significant.size() <= 16) {
-      std::int64_t hundredths = 0;
-      for (char c : significant) hundredths = hundredths * 10 + (c - '0');
-      const std::int64_t raw = hundredths * (Currency::kScale / 100);
-      return Currency::FromRaw(sign == "-" ? -raw : raw);
-    }
     // Place the separator two digits from the end, so long fields never pass through a value
     // a hundred times too large.
     std::string d(digits);

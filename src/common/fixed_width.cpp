@@ -100,6 +100,20 @@ bool IsAscii(std::string_view text) {
   return (any & kHigh) == 0;
 }
 
+std::optional<Currency> PlainHundredths(std::string_view digits, bool negative) {
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits)
+    if (c < '0' || c > '9') return std::nullopt;
+  const std::string_view significant =
+      digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+  // 16 digits of hundredths in the raw amount stay below 2^63.
+  if (significant.size() > 16) return std::nullopt;
+  std::int64_t hundredths = 0;
+  for (char c : significant) hundredths = hundredths * 10 + (c - '0');
+  const std::int64_t raw = hundredths * (Currency::kScale / 100);
+  return Currency::FromRaw(negative ? -raw : raw);
+}
+
 std::string_view SubFieldView(std::string_view text, int start, int length, bool trim) {
   if (start < 1 || length <= 0) return {};
   const std::size_t want_begin = static_cast<std::size_t>(start - 1);

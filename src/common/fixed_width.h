@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "sorvalen/currency.h"
 
 namespace sorvalen {
 
@@ -45,6 +48,9 @@ std::string SubField(std::string_view text, int start, int length, bool trim);
 std::string_view SubFieldView(std::string_view text, int start, int length, bool trim);
 // True when every byte is below 0x80 (one byte per character).
 bool IsAscii(std::string_view text);
+// The amount of `digits` read as a count of hundredths, negated when asked ("12345" is 123.45); nothing when digits is empty, holds anything but 0-9, or has more
+// than 16 significant digits (the caller's general parse takes those).
+std::optional<Currency> PlainHundredths(std::string_view digits, bool negative);
 
 template <std::size_t N>
 consteval bool CoversExactly(const std::array<Field, N>& fields, int length) {

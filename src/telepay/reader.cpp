@@ -40,18 +40,8 @@ std::optional<Currency> Scaled(std::string_view text, int shift) {
   std::string_view digits = text;
   if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
     sign = digits.front(), digits.remove_prefix(1);
-  if (shift == 2 && !digits.empty() &&
-      digits.find_first_not_of("0123456789") == std::string_view::npos) {
-    // Digits only (the usual case): up to 16 significant digits the raw amount (hundredths
-    // x 100) fits without a check.
-    const std::string_view significant =
-        digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
-    if (significant.size() <= 16) {
-      std::int64_t hundredths = 0;
-      for (char c : significant) hundredths = hundredths * 10 + (c - '0');
-      const std::int64_t raw = hundredths * (Currency::kScale / 100);
-      return Currency::FromRaw(sign == "-" ? -raw : raw);
-    }
+  if (shift == 2) {
+    if (auto v = PlainHundredths(digits, sign == "-")) return *v;
   }
   std::string whole, frac;
   bool separator = false;

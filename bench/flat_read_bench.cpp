@@ -62,19 +62,19 @@ std::string TelepayReturn(std::int64_t n) {
 
 // Every transaction is two records: lines 30 and 31 of an OCR file, BETFOR21 and BETFOR23 (four
 // lines each) of a Telepay return. The host's buffer is made once (the file text moves into it):
-// what is timed is the library's work from the assignment to the enumerated payments and their
-// release.
-void ReadAll(benchmark::State& state, std::string file) {
+// what is timed is the library's work from the assignment to the payments read (by `read`, which
+// returns how many) and their release.
+template <class Read>
+void Time(benchmark::State& state, std::string file, Read read) {
   const auto file_size = static_cast<std::int64_t>(file.size());
   const auto bytes = std::make_shared<BinaryBuffer>(std::move(file));
   std::int64_t items = 0;
   for (auto _ : state) {
     Paymentfile pf;
     pf.SetfileBD(bytes);
-    Collection<Payment>* payments = pf.payments();
-    if (!payments || payments->Count() != static_cast<std::size_t>(state.range(0)))
-      state.SkipWithError("unexpected payment count");
-    items += state.range(0);
+    const std::int64_t n = read(pf);
+    if (n != state.range(0)) state.SkipWithError("unexpected payment count");
+    items += n;
   }
   state.SetItemsProcessed(items);
   state.SetBytesProcessed(file_size * state.iterations());
@@ -82,24 +82,21 @@ void ReadAll(benchmark::State& state, std::string file) {
       benchmark::Counter(static_cast<double>(2 * items), benchmark::Counter::kIsRate);
 }
 
-// The same reading with the payments streamed to the host one at a time and none kept
-// (VisitPayments), as `sorvalen read` prints them.
+// Every payment kept in the collection payments() returns.
+void ReadAll(benchmark::State& state, std::string file) {
+  Time(state, std::move(file), [](Paymentfile& pf) -> std::int64_t {
+    const Collection<Payment>* payments = pf.payments();
+    return payments ? static_cast<std::int64_t>(payments->Count()) : -1;
+  });
+}
+
+// The payments handed over one at a time and none kept (VisitPayments), as `sorvalen read`
+// prints them.
 void StreamAll(benchmark::State& state, std::string file) {
-  const auto file_size = static_cast<std::int64_t>(file.size());
-  const auto bytes = std::make_shared<BinaryBuffer>(std::move(file));
-  std::int64_t items = 0;
-  for (auto _ : state) {
-    Paymentfile pf;
-    pf.SetfileBD(bytes);
+  Time(state, std::move(file), [](Paymentfile& pf) -> std::int64_t {
     std::int64_t seen = 0;
-    if (!pf.VisitPayments([&seen](Payment&) { return ++seen, true; }) || seen != state.range(0))
-      state.SkipWithError("unexpected payment count");
-    items += seen;
-  }
-  state.SetItemsProcessed(items);
-  state.SetBytesProcessed(file_size * state.iterations());
-  state.counters["records_per_second"] =
-      benchmark::Counter(static_cast<double>(2 * items), benchmark::Counter::kIsRate);
+    return pf.VisitPayments([&seen](Payment&) { return ++seen, true; }) ? seen : -1;
+  });
 }
 
 void BM_ReadOcr(benchmark::State& state) { ReadAll(state, OcrFile(state.range(0))); }

@@ -219,15 +219,7 @@ std::optional<Collection<Payment>> cBBS::EnumPayments(const std::string& filenam
 }
 
 bool cBBS::StreamPaymentsSB(const StringBuffer& sb, const PaymentSink& sink) {
-  try {
-    return ReadBBSRecords(*this, sb.GetAsString(), sink);
-  } catch (...) {
-    try {
-      m_error = CurrentExceptionText();
-    } catch (...) {
-    }
-    return false;
-  }
+  return Guarded(m_error, {}, [&] { return ReadBBSRecords(*this, sb.GetAsString(), sink); });
 }
 
 std::optional<Collection<Payment>> cBBS::EnumPaymentsSB(const StringBuffer& sb) {

@@ -131,7 +131,7 @@ void Paymentfile::EnsureTotals() noexcept {
 
 
 bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noexcept {
-  try {
+  return Guarded(m_error, {}, [&] {
     facade::ReadState& r = *read_;
     if (!r.detected) r.keep_prerun = false;
     EnsureDetected();
@@ -172,13 +172,7 @@ bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noex
           return true;
         },
         *reader);
-  } catch (...) {
-    try {
-      m_error = CurrentExceptionText();
-    } catch (...) {
-    }
-    return false;
-  }
+  });
 }
 
 std::string Paymentfile::OrgNumber() {

@@ -378,16 +378,10 @@ std::optional<Collection<Payment>> cTelepay::EnumPayments(const std::string& fil
 }
 
 bool cTelepay::StreamPaymentsSB(const StringBuffer& sb, const PaymentSink& sink) {
-  try {
+  return Guarded(m_error, {}, [&] {
     ReadBetforRecords(*this, sb.GetAsString(), sink);
     return true;
-  } catch (...) {
-    try {
-      m_error = CurrentExceptionText();
-    } catch (...) {
-    }
-    return false;
-  }
+  });
 }
 
 std::optional<Collection<Payment>> cTelepay::EnumPaymentsSB(const StringBuffer& sb) {

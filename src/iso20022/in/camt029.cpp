@@ -24,42 +24,7 @@ constexpr PathQuery::Spec kTransactionPaths[] = {
 
 }  // namespace
 
-std::optional<Collection<Payment>> cISOcamt029::EnumPayments(const std::string& filename) noexcept {
-  return Guarded(m_error, msg::kReadResolutionPrefix, [&]() -> std::optional<Collection<Payment>> {
-    XmlDocPtr doc = iso_in::LoadDocument(filename);
-    if (!doc) return std::nullopt;
-    return ReadResolution(DocNode(doc.get()));
-  });
-}
-
-std::optional<Collection<Payment>> cISOcamt029::EnumPaymentsDoc(const xmlDoc* doc) noexcept {
-  return Guarded(m_error, msg::kReadResolutionPrefix, [&]() -> std::optional<Collection<Payment>> {
-    if (doc == nullptr) return std::nullopt;
-    return ReadResolution(DocNode(doc));
-  });
-}
-
-std::optional<Collection<Payment>> cISOcamt029::EnumPaymentsSB(const StringBuffer& sb) noexcept {
-  return Guarded(m_error, msg::kReadResolutionPrefix, [&]() -> std::optional<Collection<Payment>> {
-    XmlDocPtr doc = iso_in::LoadDocument(sb);
-    if (!doc) return std::nullopt;
-    return ReadResolution(DocNode(doc.get()));
-  });
-}
-
-bool cISOcamt029::StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept {
-  return Guarded(m_error, msg::kReadResolutionPrefix, [&] {
-    if (doc == nullptr) return false;
-    ReadResolution(DocNode(doc), sink);
-    return true;
-  });
-}
-
-Collection<Payment> cISOcamt029::ReadResolution(const xmlNode* document) {
-  return iso_in::Collect([&](const PaymentSink& emit) { ReadResolution(document, emit); });
-}
-
-void cISOcamt029::ReadResolution(const xmlNode* document, const PaymentSink& emit) {
+void cISOcamt029::Read(const xmlNode* document, const PaymentSink& emit) {
   OrgNumber = GetPathText(document, "Document/RsltnOfInvstgtn/Assgnmt/Assgne/Pty/Id/OrgId/Othr/Id");
   const std::string group_status = GetPathText(document, "Document/RsltnOfInvstgtn/Sts/Conf");
   PathQuery q(kTransactionPaths);

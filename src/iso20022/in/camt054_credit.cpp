@@ -40,49 +40,11 @@ constexpr PathQuery::Spec kTransactionPaths[] = {
 
 }  // namespace
 
-std::optional<Collection<Payment>> cISOcamt54in::EnumPayments(
-    const std::string& filename) noexcept {
-  return Guarded(m_error, msg::kReadCreditNotificationPrefix,
-                 [&]() -> std::optional<Collection<Payment>> {
-                   XmlDocPtr doc = iso_in::LoadDocument(filename);
-                   if (!doc) return std::nullopt;
-                   return ReadCreditNotification(DocNode(doc.get()));
-                 });
-}
-
-std::optional<Collection<Payment>> cISOcamt54in::EnumPaymentsDoc(const xmlDoc* doc) noexcept {
-  return Guarded(m_error, msg::kReadCreditNotificationPrefix, [&]() -> std::optional<Collection<Payment>> {
-    if (doc == nullptr) return std::nullopt;
-    return ReadCreditNotification(DocNode(doc));
-  });
-}
-
-std::optional<Collection<Payment>> cISOcamt54in::EnumPaymentsSB(const StringBuffer& sb) noexcept {
-  return Guarded(m_error, msg::kReadCreditNotificationPrefix,
-                 [&]() -> std::optional<Collection<Payment>> {
-                   XmlDocPtr doc = iso_in::LoadDocument(sb);
-                   if (!doc) return std::nullopt;
-                   return ReadCreditNotification(DocNode(doc.get()));
-                 });
-}
-
 void cISOcamt54in::AddGiroSource(const std::string& account) {
   iso_in::AddUnique(GiroSourceList, account);
 }
 
-bool cISOcamt54in::StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept {
-  return Guarded(m_error, msg::kReadCreditNotificationPrefix, [&] {
-    if (doc == nullptr) return false;
-    ReadCreditNotification(DocNode(doc), sink);
-    return true;
-  });
-}
-
-Collection<Payment> cISOcamt54in::ReadCreditNotification(const xmlNode* document) {
-  return iso_in::Collect([&](const PaymentSink& emit) { ReadCreditNotification(document, emit); });
-}
-
-void cISOcamt54in::ReadCreditNotification(const xmlNode* document, const PaymentSink& emit) {
+void cISOcamt54in::Read(const xmlNode* document, const PaymentSink& emit) {
   using namespace iso_in;
   bool go_on = true;
   PathQuery q(kTransactionPaths);

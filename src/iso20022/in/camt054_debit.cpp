@@ -78,49 +78,11 @@ Currency AmountAfterCharges(Currency rate, Currency amount, Currency currency_am
   return amount;
 }
 
-std::optional<Collection<Payment>> cISOcamt54out::EnumPayments(
-    const std::string& filename) noexcept {
-  return Guarded(m_error, msg::kReadDebitNotificationPrefix,
-                 [&]() -> std::optional<Collection<Payment>> {
-                   XmlDocPtr doc = iso_in::LoadDocument(filename);
-                   if (!doc) return std::nullopt;
-                   return ReadDebitNotification(DocNode(doc.get()));
-                 });
-}
-
-std::optional<Collection<Payment>> cISOcamt54out::EnumPaymentsDoc(const xmlDoc* doc) noexcept {
-  return Guarded(m_error, msg::kReadDebitNotificationPrefix, [&]() -> std::optional<Collection<Payment>> {
-    if (doc == nullptr) return std::nullopt;
-    return ReadDebitNotification(DocNode(doc));
-  });
-}
-
-std::optional<Collection<Payment>> cISOcamt54out::EnumPaymentsSB(const StringBuffer& sb) noexcept {
-  return Guarded(m_error, msg::kReadDebitNotificationPrefix,
-                 [&]() -> std::optional<Collection<Payment>> {
-                   XmlDocPtr doc = iso_in::LoadDocument(sb);
-                   if (!doc) return std::nullopt;
-                   return ReadDebitNotification(DocNode(doc.get()));
-                 });
-}
-
 void cISOcamt54out::AddGiroSource(const std::string& account) {
   iso_in::AddUnique(GiroSourceList, account);
 }
 
-bool cISOcamt54out::StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept {
-  return Guarded(m_error, msg::kReadDebitNotificationPrefix, [&] {
-    if (doc == nullptr) return false;
-    ReadDebitNotification(DocNode(doc), sink);
-    return true;
-  });
-}
-
-Collection<Payment> cISOcamt54out::ReadDebitNotification(const xmlNode* document) {
-  return iso_in::Collect([&](const PaymentSink& emit) { ReadDebitNotification(document, emit); });
-}
-
-void cISOcamt54out::ReadDebitNotification(const xmlNode* document, const PaymentSink& emit) {
+void cISOcamt54out::Read(const xmlNode* document, const PaymentSink& emit) {
   using namespace iso_in;
   bool go_on = true;
   PathQuery q(kTransactionPaths);

@@ -31,44 +31,7 @@ constexpr PathQuery::Spec kReasonPaths[] = {
 
 }  // namespace
 
-std::optional<Collection<Payment>> cISOpain002::EnumPayments(const std::string& filename) noexcept {
-  return Guarded(m_error, msg::kReadStatusReportPrefix,
-                 [&]() -> std::optional<Collection<Payment>> {
-                   XmlDocPtr doc = iso_in::LoadDocument(filename);
-                   if (!doc) return std::nullopt;
-                   return ReadStatusReport(DocNode(doc.get()));
-                 });
-}
-
-std::optional<Collection<Payment>> cISOpain002::EnumPaymentsDoc(const xmlDoc* doc) noexcept {
-  return Guarded(m_error, msg::kReadStatusReportPrefix, [&]() -> std::optional<Collection<Payment>> {
-    if (doc == nullptr) return std::nullopt;
-    return ReadStatusReport(DocNode(doc));
-  });
-}
-
-std::optional<Collection<Payment>> cISOpain002::EnumPaymentsSB(const StringBuffer& sb) noexcept {
-  return Guarded(m_error, msg::kReadStatusReportPrefix,
-                 [&]() -> std::optional<Collection<Payment>> {
-                   XmlDocPtr doc = iso_in::LoadDocument(sb);
-                   if (!doc) return std::nullopt;
-                   return ReadStatusReport(DocNode(doc.get()));
-                 });
-}
-
-bool cISOpain002::StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept {
-  return Guarded(m_error, msg::kReadStatusReportPrefix, [&] {
-    if (doc == nullptr) return false;
-    ReadStatusReport(DocNode(doc), sink);
-    return true;
-  });
-}
-
-Collection<Payment> cISOpain002::ReadStatusReport(const xmlNode* document) {
-  return iso_in::Collect([&](const PaymentSink& emit) { ReadStatusReport(document, emit); });
-}
-
-void cISOpain002::ReadStatusReport(const xmlNode* document, const PaymentSink& emit) {
+void cISOpain002::Read(const xmlNode* document, const PaymentSink& emit) {
   OrgNumber = GetPathText(document, "Document/CstmrPmtStsRpt/GrpHdr/InitgPty/Id/OrgId/Othr/Id");
   PathQuery q(kTransactionPaths), rq(kReasonPaths);
   // Blocks and transactions found in one walk of the document.

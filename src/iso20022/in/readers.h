@@ -12,94 +12,110 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "common/errors.h"
+#include "common/messages.h"
 #include "common/payment_sink.h"
+#include "common/xml_query.h"
+#include "iso20022/in/reader_support.h"
 #include "sorvalen/buffers.h"
 #include "sorvalen/collection.h"
 #include "sorvalen/payment.h"
 
 namespace sorvalen {
 
-// pain.002.001.03 payment status report: one payment per transaction status.
-class cISOpain002 {
+namespace iso_in {
+
+// The reader contract's entry points, the same for every message kind. Derived supplies
+// kErrorPrefix (the text put before a failure's reason in m_error) and Read(document, sink), the
+// reading of one parsed document that hands each payment to sink as soon as it is read.
+template <class Derived>
+class MessageReader {
  public:
-  std::optional<Collection<Payment>> EnumPayments(const std::string& filename) noexcept;
-  std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept;
+  std::optional<Collection<Payment>> EnumPayments(const std::string& filename) noexcept {
+    return Guarded(m_error, Derived::kErrorPrefix, [&]() -> std::optional<Collection<Payment>> {
+      XmlDocPtr doc = LoadDocument(filename);
+      if (!doc) return std::nullopt;
+      return Collected(doc.get());
+    });
+  }
+  std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept {
+    return Guarded(m_error, Derived::kErrorPrefix, [&]() -> std::optional<Collection<Payment>> {
+      XmlDocPtr doc = LoadDocument(sb);
+      if (!doc) return std::nullopt;
+      return Collected(doc.get());
+    });
+  }
   // The same from a document already parsed (the facade's detection hands its own on).
-  std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept;
+  std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept {
+    return Guarded(m_error, Derived::kErrorPrefix, [&]() -> std::optional<Collection<Payment>> {
+      if (doc == nullptr) return std::nullopt;
+      return Collected(doc);
+    });
+  }
   // The same, each payment handed to sink as soon as it is read, none kept; false when the
   // reading failed (m_error says why; the payments handed on before stay handed on).
-  bool StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept;
+  bool StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept {
+    return Guarded(m_error, Derived::kErrorPrefix, [&] {
+      if (doc == nullptr) return false;
+      static_cast<Derived&>(*this).Read(DocNode(doc), sink);
+      return true;
+    });
+  }
 
-  std::string OrgNumber;                   // the initiating party's organisation id
-  Collection<std::string> GiroSourceList;  // stays empty: a status report names no accounts
+  std::string OrgNumber;
+  Collection<std::string> GiroSourceList;
   std::string m_error;
 
  private:
-  Collection<Payment> ReadStatusReport(const xmlNode* document);
-  void ReadStatusReport(const xmlNode* document, const PaymentSink& emit);
+  Collection<Payment> Collected(const xmlDoc* doc) {
+    return Collect([&](const PaymentSink& emit) {
+      static_cast<Derived&>(*this).Read(DocNode(doc), emit);
+    });
+  }
+};
+
+}  // namespace iso_in
+
+// pain.002.001.03 payment status report: one payment per transaction status. OrgNumber is the
+// initiating party's organisation id; GiroSourceList stays empty (a status report names no
+// accounts).
+class cISOpain002 : public iso_in::MessageReader<cISOpain002> {
+ public:
+  static constexpr std::string_view kErrorPrefix = msg::kReadStatusReportPrefix;
+  void Read(const xmlNode* document, const PaymentSink& emit);
 };
 
 // camt.029.001.03 resolution of investigation: one payment per cancelled or refused transaction.
-class cISOcamt029 {
+// OrgNumber is the assignee's organisation id; GiroSourceList stays empty.
+class cISOcamt029 : public iso_in::MessageReader<cISOcamt029> {
  public:
-  std::optional<Collection<Payment>> EnumPayments(const std::string& filename) noexcept;
-  std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept;
-  // The same from a document already parsed (the facade's detection hands its own on).
-  std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept;
-  // The same, each payment handed to sink as soon as it is read, none kept; false when the
-  // reading failed (m_error says why; the payments handed on before stay handed on).
-  bool StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept;
-
-  std::string OrgNumber;                   // the assignee's organisation id
-  Collection<std::string> GiroSourceList;  // stays empty
-  std::string m_error;
-
- private:
-  Collection<Payment> ReadResolution(const xmlNode* document);
-  void ReadResolution(const xmlNode* document, const PaymentSink& emit);
+  static constexpr std::string_view kErrorPrefix = msg::kReadResolutionPrefix;
+  void Read(const xmlNode* document, const PaymentSink& emit);
 };
 
 // camt.054.001.02 credit notification (money received): one payment per transaction detail.
-class cISOcamt54in {
+// OrgNumber is the owner id of the last notification read; GiroSourceList the notification
+// accounts, each once, keyed by itself.
+class cISOcamt54in : public iso_in::MessageReader<cISOcamt54in> {
  public:
-  std::optional<Collection<Payment>> EnumPayments(const std::string& filename) noexcept;
-  std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept;
-  // The same from a document already parsed (the facade's detection hands its own on).
-  std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept;
-  // The same, each payment handed to sink as soon as it is read, none kept; false when the
-  // reading failed (m_error says why; the payments handed on before stay handed on).
-  bool StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept;
-
-  std::string OrgNumber;                   // owner id of the last notification read
-  Collection<std::string> GiroSourceList;  // the notification accounts, each once, keyed by itself
-  std::string m_error;
+  static constexpr std::string_view kErrorPrefix = msg::kReadCreditNotificationPrefix;
+  void Read(const xmlNode* document, const PaymentSink& emit);
 
  private:
-  Collection<Payment> ReadCreditNotification(const xmlNode* document);
-  void ReadCreditNotification(const xmlNode* document, const PaymentSink& emit);
   void AddGiroSource(const std::string& account);
 };
 
 // camt.054.001.02 debit notification (receipt of money paid out): one payment per transaction
-// detail.
-class cISOcamt54out {
+// detail. OrgNumber is the owner id of the last notification read; GiroSourceList the
+// notification and debtor accounts, each once.
+class cISOcamt54out : public iso_in::MessageReader<cISOcamt54out> {
  public:
-  std::optional<Collection<Payment>> EnumPayments(const std::string& filename) noexcept;
-  std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept;
-  // The same from a document already parsed (the facade's detection hands its own on).
-  std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept;
-  // The same, each payment handed to sink as soon as it is read, none kept; false when the
-  // reading failed (m_error says why; the payments handed on before stay handed on).
-  bool StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept;
-
-  std::string OrgNumber;                   // owner id of the last notification read
-  Collection<std::string> GiroSourceList;  // notification and debtor accounts, each once
-  std::string m_error;
+  static constexpr std::string_view kErrorPrefix = msg::kReadDebitNotificationPrefix;
+  void Read(const xmlNode* document, const PaymentSink& emit);
 
  private:
-  Collection<Payment> ReadDebitNotification(const xmlNode* document);
-  void ReadDebitNotification(const xmlNode* document, const PaymentSink& emit);
   void AddGiroSource(const std::string& account);
 };
 

@@ -1,6 +1,9 @@
 // The reading half of Paymentfile: kind flags, header queries and the payments of the input,
 // each worked out once per input (detection, then enumeration) and cached until a new input is
 // assigned.
+#include <cstdint>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -137,34 +140,47 @@ bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noex
     EnsureDetected();
     r.keep_prerun = true;
     if (!r.detected) return false;
+    // visit may query this object, even give it a new input: the text or document being read
+    // has owners here, and a reading whose input was replaced on the way stops.
+    const std::uint64_t input = r.input;
+    const auto same_input = [&] { return read_ && read_->input == input; };
     const bool flat = r.IsTelepay || r.IsBBS;
+    const std::shared_ptr<StringBuffer> text = file_sb_;
+    const std::shared_ptr<xmlDoc> doc = r.detected_doc;
     // Read from what is there: the payments kept, a flat file's text, or the document the
     // detection parsed (kept for the next reading).
     std::optional<AnyReader> reader;
-    if (!r.enumerated && !r.bbs_prerun_payments && (flat ? file_sb_ != nullptr : r.detected_doc != nullptr))
+    if (!r.enumerated && !r.bbs_prerun_payments && (flat ? text != nullptr : doc != nullptr))
       reader = ChooseReader(r);
     if (!reader) {
       EnsureEnumerated();
-      if (!r.payments) return false;
-      for (Payment& p : *r.payments) {
-        if (!visit(p)) return false;
+      for (std::size_t i = 1; same_input() && r.payments && i <= r.payments->Count(); ++i) {
+        if (!visit(r.payments->Item(i))) return false;
       }
-      return true;
+      return same_input() && r.payments.has_value();
     }
     bool stopped = false;
+    std::exception_ptr thrown;  // by visit: it ends the reading and is reported as its failure
     const PaymentSink sink = [&](std::unique_ptr<Payment> p) {
-      stopped = !visit(*p);
+      try {
+        stopped = !visit(*p) || !same_input();
+      } catch (...) {
+        thrown = std::current_exception();
+        stopped = true;
+      }
       return !stopped;
     };
     return std::visit(
         [&](auto& rd) {
           bool ok = false;
-          if constexpr (requires { rd.StreamPaymentsDoc(r.detected_doc.get(), sink); }) {
-            ok = rd.StreamPaymentsDoc(r.detected_doc.get(), sink);
+          if constexpr (requires { rd.StreamPaymentsDoc(doc.get(), sink); }) {
+            ok = rd.StreamPaymentsDoc(doc.get(), sink);
           } else {
             if constexpr (std::is_same_v<std::decay_t<decltype(rd)>, cBBS>) rd.IsOcr = r.IsOcr;
-            ok = rd.StreamPaymentsSB(*file_sb_, sink);
+            ok = rd.StreamPaymentsSB(*text, sink);
           }
+          if (thrown) std::rethrow_exception(thrown);
+          if (!same_input()) return false;
           if (!rd.m_error.empty()) m_error = rd.m_error;
           if (!ok || stopped) return false;
           TakeTotals(rd, r, org_number_);

@@ -1,6 +1,7 @@
 // The reading half of Paymentfile: detection results and the enumeration cache.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ struct ReadState {
   std::optional<Collection<Payment>> bbs_prerun_payments;
   bool detected = false;
   bool enumerated = false;
+  // Tells this input from every other (assigned or copied), so that a reading can tell that its
+  // input was replaced while it ran.
+  std::uint64_t input = 0;
   // The reader's totals are known from a reading that streamed its payments to the end.
   bool totals = false;
   // Whether the detection's pass over a file from the clearing house keeps what it read (not

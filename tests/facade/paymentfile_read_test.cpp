@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -476,6 +477,57 @@ TEST(PaymentfileReadTest, VisitPaymentsStreamsWhatPaymentsHolds) {
   EXPECT_FALSE(unknown.VisitPayments([](Payment&) { return true; }));
   Paymentfile none;
   EXPECT_FALSE(none.VisitPayments([](Payment&) { return true; }));
+}
+
+
+// A visit may ask the same object for anything, even hand it a new input, or throw: the reading
+// neither reads freed memory (the sanitizer build checks) nor goes on with a replaced input.
+TEST(PaymentfileReadTest, VisitPaymentsSurvivesWhatTheVisitDoes) {
+  const std::string src = test::SourceDir() + "/tests/data/";
+  for (const char* f : {"telepay/return_mixed.txt", "iso20022/in/pain002_statuses.xml",
+                        "iso20022/in/camt054_credit_cases.xml"}) {
+    SCOPED_TRACE(f);
+    const auto bytes = Bytes(test::ReadFileBytes(src + f));
+    Paymentfile kept;
+    kept.SetfileBD(bytes);
+    ASSERT_NE(kept.payments(), nullptr);
+    const std::size_t count = kept.payments()->Count();
+    ASSERT_GE(count, 2u);
+
+    Paymentfile asks;
+    asks.SetfileBD(bytes);
+    std::size_t visits = 0;
+    EXPECT_TRUE(asks.VisitPayments([&](Payment&) {
+      if (++visits == 1) {
+        EXPECT_EQ(asks.OrgNumber(), kept.OrgNumber());  // enumerates in the middle of the reading
+        EXPECT_EQ(asks.payments()->Count(), count);
+      }
+      return true;
+    }));
+    EXPECT_EQ(visits, count);
+
+    Paymentfile replaced;
+    replaced.SetfileBD(bytes);
+    visits = 0;
+    EXPECT_FALSE(replaced.VisitPayments([&](Payment&) {
+      if (++visits == 1) replaced.SetfileBD(Bytes(OcrFile("00008080")));
+      return true;
+    }));
+    EXPECT_EQ(visits, 1u);
+    ASSERT_NE(replaced.payments(), nullptr);
+    EXPECT_TRUE(replaced.IsBBS());
+    EXPECT_EQ(replaced.payments()->Count(), 1u);
+
+    Paymentfile throws;
+    throws.SetfileBD(bytes);
+    visits = 0;
+    EXPECT_FALSE(throws.VisitPayments([&](Payment&) -> bool {
+      ++visits;
+      throw std::runtime_error("the host says no");
+    }));
+    EXPECT_EQ(visits, 1u);
+    EXPECT_NE(throws.m_error.find("the host says no"), std::string::npos) << throws.m_error;
+  }
 }
 
 }  // namespace

@@ -109,7 +109,9 @@ class Paymentfile {
   // file of any size is read in the memory of one payment; an XML message is enumerated as for
   // payments() and visited from there. After a reading to the end, OrgNumber,
   // ListOfPaymentGiros, HasMultiplePaymentGiros and AvtaleGiroData answer without reading the
-  // file again. False when no reader ran, the reader failed or visit stopped the reading.
+  // file again. visit may query this object; giving it a new input ends the reading, and an
+  // exception thrown by visit ends it as a failure (its text in m_error). False when no reader
+  // ran, the reader failed, or visit stopped the reading.
   bool VisitPayments(const std::function<bool(Payment&)>& visit) noexcept;
 
   // ---- Totals and splitting ----

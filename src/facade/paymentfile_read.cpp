@@ -132,7 +132,6 @@ void Paymentfile::EnsureTotals() noexcept {
   EnsureEnumerated();
 }
 
-
 bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noexcept {
   return Guarded(m_error, {}, [&] {
     facade::ReadState& r = *read_;

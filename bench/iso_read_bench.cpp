@@ -6,7 +6,8 @@
 // camt054-credit-1.xml, camt054-debit.xml, pain002.xml), each file present is also read as a host
 // reads it (Paymentfile from the file name: detection, then payments()) beside the baseline
 // xmllint --noout sets for it (the same libxml2 parse with xmllint's default options, then
-// the document freed): BM_File/<name>/library against BM_File/<name>/xmllint.
+// the document freed): BM_File/<name>/library against BM_File/<name>/xmllint, and
+// BM_File/<name>/stream for the payments handed over one at a time (VisitPayments).
 // scripts/iso_read_compare.sh runs both and the command for the sizes asked for.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -138,6 +139,22 @@ void FileLibrary(benchmark::State& state, const std::string& path) {
   state.SetBytesProcessed(state.iterations() * static_cast<long>(std::filesystem::file_size(path)));
 }
 
+// The same reading with the payments handed over one at a time and none kept (VisitPayments).
+void FileStream(benchmark::State& state, const std::string& path) {
+  std::size_t count = 0;
+  for (auto _ : state) {
+    sorvalen::Paymentfile pf;
+    pf.Setfilename(path);
+    count = 0;
+    if (!pf.VisitPayments([&count](sorvalen::Payment&) { return ++count, true; }) || count == 0) {
+      state.SkipWithError("no payments read");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(count));
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(std::filesystem::file_size(path)));
+}
+
 // What `xmllint --noout FILE` does: parse into a tree (its default options), free the tree.
 void FileXmllint(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
@@ -162,6 +179,9 @@ const bool kFileBenchmarks = [] {
                                  path)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_File/" + std::string(name) + "/library").c_str(), FileLibrary,
+                                 path)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_File/" + std::string(name) + "/stream").c_str(), FileStream,
                                  path)
         ->Unit(benchmark::kMillisecond);
   }

@@ -8,8 +8,8 @@
 #   xmllint   xmllint --noout FILE
 #   command   sorvalen read FILE >/dev/null
 # and then the library alone (Paymentfile from the file name, detection and payments()) beside
-# the same parse xmllint does, in process, from bench/iso_read_bench (BM_File/KIND/library and
-# BM_File/KIND/xmllint). Environment: BUILD_DIR (build-release), BENCH_DIR (a new temporary
+# the same parse xmllint does, in process, from bench/iso_read_bench (BM_File/KIND/library,
+# BM_File/KIND/stream for VisitPayments, and BM_File/KIND/xmllint). Environment: BUILD_DIR (build-release), BENCH_DIR (a new temporary
 # folder, removed afterwards unless given), JOBS (2).
 set -euo pipefail
 cd "$(dirname "$0")/.."

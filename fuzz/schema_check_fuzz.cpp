@@ -1,8 +1,8 @@
 // The parse that builds no tree (behind the schema check of written messages), alone and with
 // the pain.001 schema plugged in, fed with arbitrary bytes as a document.
 // Invariants: no exception escapes, no sanitizer report; a document the parse accepts closes
-// every element it opens; a refused one says why; a message the schema accepts is one the
-// parse accepts.
+// every element it opens; a refused one says why; a message the schema accepts (handed over as a
+// string, so as text) is one the parse of the same text accepts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool ok = ParseXmlEvents(bytes, events, nullptr, &error, input);
     if (ok && tally.depth != 0) std::abort();
     if (!ok && error.empty()) std::abort();
-    if (input == XmlInput::kBytes) well_formed = ok;
+    // A message handed to the check as a string is text: its declared encoding is not applied.
+    if (input == XmlInput::kUtf8Text) well_formed = ok;
   }
   static const std::string dir = SchemaDir();
   cXML check;

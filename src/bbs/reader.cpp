@@ -193,11 +193,7 @@ bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit
 
 std::optional<Collection<Payment>> ReadBBSRecords(cBBS& reader, std::string_view text) {
   Collection<Payment> result;
-  const bool ok = ReadBBSRecords(reader, text, [&result](std::unique_ptr<Payment> p) {
-    result.Adopt(std::move(p));
-    return true;
-  });
-  if (!ok) return std::nullopt;
+  if (!ReadBBSRecords(reader, text, CollectInto(result))) return std::nullopt;
   return result;
 }
 

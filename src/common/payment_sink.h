@@ -6,10 +6,19 @@
 #include <functional>
 #include <memory>
 
+#include "sorvalen/collection.h"
 #include "sorvalen/payment.h"
 
 namespace sorvalen {
 
 using PaymentSink = std::function<bool(std::unique_ptr<Payment>)>;
+
+// The sink that adds each payment to payments, as it is, in order.
+inline PaymentSink CollectInto(Collection<Payment>& payments) {
+  return [&payments](std::unique_ptr<Payment> p) {
+    payments.Adopt(std::move(p));
+    return true;
+  };
+}
 
 }  // namespace sorvalen

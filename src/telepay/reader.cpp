@@ -345,10 +345,7 @@ bool ReadBetforRecords(cTelepay& reader, std::string_view text, const PaymentSin
 
 std::optional<Collection<Payment>> ReadBetforRecords(cTelepay& reader, std::string_view text) {
   Collection<Payment> result;
-  ReadBetforRecords(reader, text, [&result](std::unique_ptr<Payment> p) {
-    result.Adopt(std::move(p));
-    return true;
-  });
+  ReadBetforRecords(reader, text, CollectInto(result));
   return result;
 }
 

@@ -22,10 +22,7 @@ namespace sorvalen::iso_in {
 template <class Read>
 Collection<Payment> Collect(Read&& read) {
   Collection<Payment> payments;
-  read(PaymentSink([&payments](std::unique_ptr<Payment> p) {
-    payments.Adopt(std::move(p));
-    return true;
-  }));
+  read(CollectInto(payments));
   return payments;
 }
 

@@ -257,123 +257,263 @@ std::size_t CountPathNodes(const xmlNode* context, std::string_view path, bool a
   return count;
 }
 
-// ---- ElementIndex ----
+// ---- Received documents ----
 
-ElementIndex::ElementIndex(const xmlNode* root, std::span<const std::string_view> names)
-    : entries_(names.size()) {
-  root_.node = root;
-  if (root == nullptr || !CanHaveChildren(root)) return;
-  struct Open {
-    std::size_t name, index, depth;
-  };
-  std::vector<Open> open;
-  // The name index of the last element name met (names of a parsed document are shared).
-  const xmlChar* last_name = nullptr;
-  std::size_t last_index = names.size();
-  std::size_t count = 0, depth = 1;
-  const xmlNode* n = root->children;
-  while (n != nullptr) {
-    if (n->type == XML_ELEMENT_NODE) {
-      ++count;
-      if (n->name != last_name || last_name == nullptr) {
-        last_name = n->name;
-        last_index = names.size();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-          if (SameName(n->name, names[i])) {
-            last_index = i;
-            break;
-          }
-        }
-      }
-      if (last_index < names.size()) {
-        entries_[last_index].push_back(Entry{n, count, count});
-        open.push_back(Open{last_index, entries_[last_index].size() - 1, depth});
-      }
-    }
-    if (CanHaveChildren(n) && n->children != nullptr) {
-      n = n->children;
-      ++depth;
-      continue;
-    }
-    // Leaving n, and with it every open element at its depth or deeper.
-    while (n != nullptr) {
-      while (!open.empty() && open.back().depth >= depth) {
-        entries_[open.back().name][open.back().index].last = count;
-        open.pop_back();
-      }
-      if (n->next != nullptr) {
-        n = n->next;
-        break;
-      }
-      n = n->parent;
-      --depth;
-      if (n == root) n = nullptr;
+namespace {
+
+using Element = ReceivedXml::Element;
+
+// A path's names as numbers of doc's names (kNoName for a name no element carries: it matches
+// nothing); false when the path cannot form a query.
+bool PathNumbers(const ReceivedXml& doc, std::string_view path, std::vector<std::uint32_t>& out) {
+  PathNames names;
+  if (!SplitPath(path, names)) return false;
+  out.clear();
+  for (std::size_t i = 0; i < names.size(); ++i) out.push_back(doc.FindName(names[i]));
+  return true;
+}
+
+// For descendant steps: do the names before the last lie, in order, on the chain of ancestors of
+// element i strictly below context?
+bool AncestorsMatch(const ReceivedXml& doc, std::uint32_t i, std::uint32_t context,
+                    std::span<const std::uint32_t> names) {
+  std::size_t want = names.size() - 1;
+  for (std::uint32_t a = doc.element(i).parent; want > 0 && a != context && a != 0;
+       a = doc.element(a).parent) {
+    if (doc.element(a).name == names[want - 1]) --want;
+  }
+  return want == 0;
+}
+
+template <class Visit>
+bool ForEachChildMatch(const ReceivedXml& doc, std::uint32_t i,
+                       std::span<const std::uint32_t> names, std::size_t step, Visit& visit) {
+  const std::uint32_t end = doc.element(i).end;
+  for (std::uint32_t c = i + 1; c < end; c = doc.element(c).end) {
+    if (doc.element(c).name != names[step]) continue;
+    if (step + 1 == names.size()) {
+      if (!visit(c)) return false;
+    } else if (!ForEachChildMatch(doc, c, names, step + 1, visit)) {
+      return false;
     }
   }
-  for (const Open& o : open) entries_[o.name][o.index].last = count;
-  root_.last = count;
+  return true;
+}
+
+// Visits the matches (element numbers) in document order; visit returns false to stop.
+template <class Visit>
+void ForEachMatch(XNode context, std::string_view path, bool anchored, Visit&& visit) {
+  if (!context) return;
+  const ReceivedXml& doc = *context.document();
+  std::vector<std::uint32_t> names;
+  if (!PathNumbers(doc, path, names)) return;
+  const std::uint32_t c = context.index();
+  if (names.empty()) {
+    visit(c);
+    return;
+  }
+  if (anchored) {
+    ForEachChildMatch(doc, c, names, 0, visit);
+    return;
+  }
+  const std::uint32_t last = names.back();
+  if (last == ReceivedXml::kNoName) return;
+  const std::uint32_t end = doc.element(c).end;
+  for (std::uint32_t i = c + 1; i < end; ++i) {
+    if (doc.element(i).name == last && AncestorsMatch(doc, i, c, names)) {
+      if (!visit(i)) return;
+    }
+  }
+}
+
+XNode FirstMatch(XNode context, std::string_view path, bool anchored) {
+  XNode found;
+  ForEachMatch(context, path, anchored, [&](std::uint32_t i) {
+    found = context.document()->Node(i);
+    return false;
+  });
+  return found;
+}
+
+}  // namespace
+
+std::string ElementText(XNode node, bool decimal) {
+  try {
+    if (!node) return {};
+    std::string text(node.document()->Text(node.index()));
+    if (decimal) ApplyDecimal(text);
+    return text;
+  } catch (...) {
+    return {};
+  }
+}
+
+void AppendNodeText(XNode node, std::string& out) {
+  if (node) out += node.document()->Text(node.index());
+}
+
+std::string ElementAttribute(XNode node, std::string_view attribute, bool decimal) {
+  try {
+    if (!node || node.index() == 0) return {};
+    const ReceivedXml& doc = *node.document();
+    // "p:name" names a prefixed attribute, "name" one without a prefix.
+    std::string_view prefix, local = attribute;
+    bool prefixed = false;
+    if (const auto colon = attribute.find(':'); colon != std::string_view::npos) {
+      prefix = attribute.substr(0, colon);
+      local = attribute.substr(colon + 1);
+      prefixed = true;
+    }
+    for (const ReceivedXml::Attribute& a : doc.Attributes(node.index())) {
+      if (a.prefix == ReceivedXml::kNoName) {
+        if (doc.Name(a.name) != attribute) continue;
+      } else if (!prefixed || doc.Name(a.prefix) != prefix || doc.Name(a.name) != local) {
+        continue;
+      }
+      std::string text(doc.Value(a));
+      if (decimal) ApplyDecimal(text);
+      return text;
+    }
+    return {};
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string GetPathText(XNode context, std::string_view path, bool decimal, bool anchored) {
+  try {
+    return ElementText(FirstMatch(context, path, anchored), decimal);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string GetPathAttribute(XNode context, std::string_view path, std::string_view attribute,
+                             bool decimal, bool anchored) {
+  try {
+    return ElementAttribute(FirstMatch(context, path, anchored), attribute, decimal);
+  } catch (...) {
+    return {};
+  }
+}
+
+XNode SelectPathNode(XNode context, std::string_view path, bool anchored) {
+  try {
+    return FirstMatch(context, path, anchored);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::vector<XNode> SelectPathNodes(XNode context, std::string_view path, bool anchored) {
+  std::vector<XNode> nodes;
+  try {
+    ForEachMatch(context, path, anchored, [&](std::uint32_t i) {
+      nodes.push_back(context.document()->Node(i));
+      return true;
+    });
+  } catch (...) {
+    nodes.clear();
+  }
+  return nodes;
+}
+
+std::size_t CountPathNodes(XNode context, std::string_view path, bool anchored) {
+  std::size_t count = 0;
+  try {
+    ForEachMatch(context, path, anchored, [&](std::uint32_t) {
+      ++count;
+      return true;
+    });
+  } catch (...) {
+    return 0;
+  }
+  return count;
+}
+
+// ---- ElementIndex ----
+
+ElementIndex::ElementIndex(XNode root, std::span<const std::string_view> names)
+    : entries_(names.size()) {
+  root_.node = root;
+  if (!root) return;
+  const ReceivedXml& doc = *root.document();
+  const std::uint32_t r = root.index();
+  const std::uint32_t end = doc.element(r).end;
+  root_.first = r;
+  root_.last = end - 1;
+  // Which of the names each name number is (names.size(): none of them).
+  std::vector<std::size_t> which(doc.NameCount(), names.size());
+  for (std::size_t k = names.size(); k-- > 0;) {
+    const std::uint32_t number = doc.FindName(names[k]);
+    if (number != ReceivedXml::kNoName) which[number] = k;
+  }
+  for (std::uint32_t i = r + 1; i < end; ++i) {
+    const Element& e = doc.element(i);
+    const std::size_t k = which[e.name];
+    if (k < names.size()) entries_[k].push_back(Entry{doc.Node(i), i, e.end - 1});
+  }
 }
 
 std::span<const ElementIndex::Entry> ElementIndex::Below(const Entry& context,
                                                          std::size_t name) const {
-  if (name >= entries_.size()) return {};
+  if (name >= entries_.size() || !context.node) return {};
   const std::vector<Entry>& list = entries_[name];
   const auto begin =
       std::upper_bound(list.begin(), list.end(), context.first,
-                       [](std::size_t first, const Entry& e) { return first < e.first; });
+                       [](std::uint32_t first, const Entry& e) { return first < e.first; });
   const auto end =
       std::upper_bound(begin, list.end(), context.last,
-                       [](std::size_t last, const Entry& e) { return last < e.first; });
+                       [](std::uint32_t last, const Entry& e) { return last < e.first; });
   return {begin, end};
 }
 
-bool ElementIndex::Matches(const xmlNode* node, const xmlNode* context, std::string_view path) {
-  PathNames names;
-  if (node == nullptr || !SplitPath(path, names) || names.empty()) return false;
-  return HasName(node, names.back()) && AncestorsMatch(node, context, names);
+bool ElementIndex::Matches(XNode node, XNode context, std::string_view path) {
+  if (!node || !context || node.document() != context.document()) return false;
+  const ReceivedXml& doc = *node.document();
+  std::vector<std::uint32_t> names;
+  if (!PathNumbers(doc, path, names) || names.empty()) return false;
+  return names.back() != ReceivedXml::kNoName && doc.element(node.index()).name == names.back() &&
+         AncestorsMatch(doc, node.index(), context.index(), names);
 }
 
 // ---- PathQuery ----
 
-PathQuery::PathQuery(std::span<const Spec> specs) : slots_(kSlots) {
+PathQuery::PathQuery(std::span<const Spec> specs) {
   if (specs.size() > kMaxPaths) throw std::length_error("PathQuery: too many paths");
   paths_.resize(specs.size());
   for (std::size_t i = 0; i < specs.size(); ++i) {
     Path& p = paths_[i];
     p.all = specs[i].all;
-    p.valid = SplitPath(specs[i].path, p.names);
+    PathNames names;
+    p.valid = SplitPath(specs[i].path, names);
+    for (std::size_t k = 0; k < names.size(); ++k) p.names.push_back(names[k]);
     if (!p.all) first_paths_ |= std::uint64_t{1} << i;
     any_all_ = any_all_ || p.all;
   }
-  first_.assign(paths_.size(), nullptr);
+  first_.assign(paths_.size(), XNode());
   all_.resize(paths_.size());
 }
 
-std::uint64_t PathQuery::PathsEndingIn(const xmlChar* name) {
-  const auto key = reinterpret_cast<std::uintptr_t>(name);
-  std::size_t i = (key >> 4) % kSlots;
-  for (std::size_t probes = 0; probes < kSlots; ++probes, i = (i + 1) % kSlots) {
-    if (slots_[i].name == name) return slots_[i].paths;
-    if (slots_[i].name == nullptr) break;
-  }
-  std::uint64_t paths = 0;
+void PathQuery::UseDocument(const ReceivedXml* doc) {
+  doc_ = doc;
+  ending_in_.assign(doc->NameCount(), 0);
   for (std::size_t p = 0; p < paths_.size(); ++p) {
-    const Path& path = paths_[p];
-    if (path.valid && !path.names.empty() && SameName(name, path.names.back()))
-      paths |= std::uint64_t{1} << p;
+    Path& path = paths_[p];
+    path.numbers.clear();
+    for (std::string_view name : path.names) path.numbers.push_back(doc->FindName(name));
+    if (path.valid && !path.numbers.empty() && path.numbers.back() != ReceivedXml::kNoName)
+      ending_in_[path.numbers.back()] |= std::uint64_t{1} << p;
   }
-  // Remembered while a quarter of the table stays free (probes then stay short).
-  if (name != nullptr && slots_[i].name == nullptr && used_slots_ < kSlots * 3 / 4) {
-    slots_[i] = Slot{name, paths};
-    ++used_slots_;
-  }
-  return paths;
 }
 
-void PathQuery::Run(const xmlNode* context) {
-  std::fill(first_.begin(), first_.end(), nullptr);
+void PathQuery::Run(XNode context) {
+  std::fill(first_.begin(), first_.end(), XNode());
   for (auto& list : all_) list.clear();
-  if (context == nullptr || !CanHaveChildren(context)) return;
+  if (!context) return;
+  const ReceivedXml& doc = *context.document();
+  if (doc_ != &doc) UseDocument(&doc);
+  const std::uint32_t c = context.index();
   // A path without names is the context itself.
   for (std::size_t p = 0; p < paths_.size(); ++p) {
     if (!paths_[p].valid || !paths_[p].names.empty()) continue;
@@ -385,18 +525,18 @@ void PathQuery::Run(const xmlNode* context) {
   }
   std::uint64_t open_first = first_paths_;
   for (std::size_t p = 0; p < paths_.size(); ++p)
-    if (first_[p] != nullptr) open_first &= ~(std::uint64_t{1} << p);
-  for (const xmlNode* n = context->children; n != nullptr; n = NextInSubtree(n, context)) {
-    if (n->type != XML_ELEMENT_NODE) continue;
-    std::uint64_t candidates = PathsEndingIn(n->name) & (open_first | ~first_paths_);
+    if (first_[p]) open_first &= ~(std::uint64_t{1} << p);
+  const std::uint32_t end = doc.element(c).end;
+  for (std::uint32_t i = c + 1; i < end; ++i) {
+    std::uint64_t candidates = ending_in_[doc.element(i).name] & (open_first | ~first_paths_);
     while (candidates != 0) {
       const auto p = static_cast<std::size_t>(std::countr_zero(candidates));
       candidates &= candidates - 1;
-      if (!AncestorsMatch(n, context, paths_[p].names)) continue;
+      if (!AncestorsMatch(doc, i, c, paths_[p].numbers)) continue;
       if (paths_[p].all) {
-        all_[p].push_back(n);
+        all_[p].push_back(doc.Node(i));
       } else {
-        first_[p] = n;
+        first_[p] = doc.Node(i);
         open_first &= ~(std::uint64_t{1} << p);
       }
     }

@@ -1,7 +1,8 @@
-// Element paths over a loaded DOM document: "GrpHdr/MsgId" names elements by local name, in any
-// namespace or none. Anchored: each name is a child of the previous match (the first a child of
-// the context; with the document as context, the root element). Not anchored: each name lies at
-// any depth below the previous match. The result is the one of the XPath
+// Element paths over a loaded DOM document or a received document (ReceivedXml): "GrpHdr/MsgId"
+// names elements by local name, in any namespace or none. Anchored: each name is a child of the
+// previous match (the first a child of the context; with the document as context, the root
+// element). Not anchored: each name lies at any depth below the previous match. The result is the
+// one of the XPath
 // ./*[local-name()='A']/*[local-name()='B'] (resp. .//*[...]//*[...]): first match in document
 // order. A failure (no context, nothing matching, an absent attribute) gives the empty result.
 #pragma once
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/received_xml.h"
 
 namespace sorvalen {
 
@@ -40,17 +43,30 @@ std::string ElementText(const xmlNode* node, bool decimal = false);
 // The named attribute of node as GetPathAttribute gives it for a match.
 std::string ElementAttribute(const xmlNode* node, std::string_view attribute, bool decimal = false);
 
+// The same queries over a received document (see ReceivedXml), with the same results.
+std::string GetPathText(XNode context, std::string_view path, bool decimal = false,
+                        bool anchored = false);
+std::string GetPathAttribute(XNode context, std::string_view path, std::string_view attribute,
+                             bool decimal = false, bool anchored = false);
+XNode SelectPathNode(XNode context, std::string_view path, bool anchored = false);
+std::vector<XNode> SelectPathNodes(XNode context, std::string_view path, bool anchored = false);
+std::size_t CountPathNodes(XNode context, std::string_view path, bool anchored = false);
+std::string ElementText(XNode node, bool decimal = false);
+std::string ElementAttribute(XNode node, std::string_view attribute, bool decimal = false);
+// Appends ElementText(node) to out (nothing for an empty node).
+void AppendNodeText(XNode node, std::string& out);
+
 // The elements of a few names below a root, found in one walk, for nested selections such as
 // "each Ntry below this Ntfctn, each TxDtls below that": Below(context, name) lists exactly what
 // SelectPathNodes(context.node, that name) would, without walking context's subtree again.
 class ElementIndex {
  public:
   struct Entry {
-    const xmlNode* node = nullptr;
-    std::size_t first = 0;  // document-order number of the element (the root has 0)
-    std::size_t last = 0;   // the number of its last descendant element
+    XNode node;
+    std::uint32_t first = 0;  // the element's number
+    std::uint32_t last = 0;   // the number of its last descendant
   };
-  ElementIndex(const xmlNode* root, std::span<const std::string_view> names);
+  ElementIndex(XNode root, std::span<const std::string_view> names);
 
   const Entry& Root() const { return root_; }
   // The elements named names[name] strictly below context (an entry of this index), in
@@ -58,7 +74,7 @@ class ElementIndex {
   std::span<const Entry> Below(const Entry& context, std::size_t name) const;
   // Does node match path (not anchored) below context: its name is the path's last name and
   // the names before it lie, in order, on its ancestors below context?
-  static bool Matches(const xmlNode* node, const xmlNode* context, std::string_view path);
+  static bool Matches(XNode node, XNode context, std::string_view path);
 
  private:
   Entry root_;
@@ -67,11 +83,8 @@ class ElementIndex {
 
 // Several paths, not anchored, answered in one walk of a context's subtree: for each path the
 // first match (the node GetPathText would read), or every match in document order (the list of
-// SelectPathNodes) for a path marked all. For work repeated per entry or transaction.
-//
-// One object serves the reading of one document: it remembers, per element name it meets, which
-// paths end in that name (element names of a parsed document are shared through its dictionary),
-// so it must not outlive the document nor serve another one.
+// SelectPathNodes) for a path marked all. For work repeated per entry or transaction; the walk
+// stops once every first match is found and no path wants all.
 class PathQuery {
  public:
   struct Spec {
@@ -80,10 +93,10 @@ class PathQuery {
   };
   explicit PathQuery(std::span<const Spec> specs);
 
-  // Replaces the results by those below context (no matches for nullptr).
-  void Run(const xmlNode* context);
-  const xmlNode* First(std::size_t path) const { return first_[path]; }
-  const std::vector<const xmlNode*>& All(std::size_t path) const { return all_[path]; }
+  // Replaces the results by those below context (no matches for an empty node).
+  void Run(XNode context);
+  XNode First(std::size_t path) const { return first_[path]; }
+  const std::vector<XNode>& All(std::size_t path) const { return all_[path]; }
   std::string Text(std::size_t path, bool decimal = false) const {
     return ElementText(first_[path], decimal);
   }
@@ -93,25 +106,22 @@ class PathQuery {
 
  private:
   static constexpr std::size_t kMaxPaths = 64;
-  static constexpr std::size_t kSlots = 256;  // remembered names; more are compared each time
   struct Path {
     std::vector<std::string_view> names;
+    std::vector<std::uint32_t> numbers;  // the names' numbers in the current document
     bool all = false;
     bool valid = true;  // false: a name that cannot form a query (nothing ever matches)
   };
-  struct Slot {
-    const xmlChar* name = nullptr;
-    std::uint64_t paths = 0;
-  };
-  std::uint64_t PathsEndingIn(const xmlChar* name);
+  // Looks the path names up in doc (once per document).
+  void UseDocument(const ReceivedXml* doc);
 
   std::vector<Path> paths_;
-  std::vector<const xmlNode*> first_;
-  std::vector<std::vector<const xmlNode*>> all_;
+  std::vector<XNode> first_;
+  std::vector<std::vector<XNode>> all_;
   std::uint64_t first_paths_ = 0;  // the paths that keep only their first match
   bool any_all_ = false;
-  std::vector<Slot> slots_;
-  std::size_t used_slots_ = 0;
+  const ReceivedXml* doc_ = nullptr;
+  std::vector<std::uint64_t> ending_in_;  // per name number: the paths whose last name it is
 };
 
 }  // namespace sorvalen

@@ -17,6 +17,7 @@
 #include "common/xml_query.h"
 #include "facade/read_state.h"
 #include "platform/codec.h"
+#include "platform/received_xml.h"
 #include "platform/xml_dom.h"
 #include "sorvalen/paymentfile.h"
 
@@ -42,11 +43,10 @@ std::string_view NthLine(std::string_view text, int n) {
   return line;
 }
 
-void DetectXmlKind(const DomDocument& doc, facade::ReadState& r) {
-  const xmlNode* d = doc.AsNode();
-  // Read as the loop goes: a camt.054 root ends it without a walk of the whole document.
+void DetectXmlKind(const ReceivedXml& doc, facade::ReadState& r) {
+  const XNode d = doc.Document();
   bool any_namespace = false;
-  for (const std::string& uri : doc.NamespaceUris()) {
+  for (const std::string& uri : doc.Namespaces()) {
     any_namespace = true;
     if (Contains(uri, "camt.054.001.02")) {
       r.IsISO20022 = true;
@@ -75,8 +75,8 @@ void DetectXmlKind(const DomDocument& doc, facade::ReadState& r) {
       } else {
         const std::string info_status =
             GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts/PmtInfSts", false, true);
-        const bool tx_statuses =
-            SelectPathNode(d, "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts/TxInfAndSts") != nullptr;
+        const bool tx_statuses = static_cast<bool>(
+            SelectPathNode(d, "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts/TxInfAndSts"));
         if (info_status.empty() || tx_statuses) {
           r.ISOGrpSts = GetPathText(d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/GrpSts");
         } else {
@@ -131,30 +131,29 @@ void Paymentfile::DetectFileKind() {
   r.bbs_prerun.reset();
   r.bbs_prerun_payments.reset();
 
-  DomDocument doc;
-  bool from_bytes = false;
+  std::shared_ptr<const ReceivedXml> doc;
   // The named file is read once: its bytes serve the XML attempt and, failing that, the text.
   std::shared_ptr<BinaryBuffer> file_bytes;
   if (file_sb_) {
-    doc.LoadXml(file_sb_->GetAsString(), XmlInput::kUtf8Text);
+    doc = ReceivedXml::Parse(file_sb_->GetAsString(), nullptr, XmlInput::kUtf8Text);
   } else if (file_bd_) {
-    doc.LoadXml(file_bd_->bytes());  // an XML document handed over only as bytes is read too
-    from_bytes = true;
-  } else {
-    file_bytes = std::make_shared<BinaryBuffer>();
-    if (file_bytes->LoadFile(filename_))
-      doc = DomDocument(ParseXml(file_bytes->bytes(), filename_));
-  }
-
-  if (doc.IsLoaded()) {
-    DetectXmlKind(doc, r);
-    // The readers take a document from fileSB or from the named file; one that came only as
-    // bytes is handed on as its UTF-8 text.
-    if (from_bytes) {
-      file_sb_ = std::make_shared<StringBuffer>(doc.ToXml());
+    doc = ReceivedXml::Parse(file_bd_->bytes());  // an XML document handed over only as bytes
+    if (doc) {
+      // The readers take a document from fileSB or from the named file; one that came only as
+      // bytes is handed on as its UTF-8 text.
+      DomDocument dom;
+      dom.LoadXml(file_bd_->bytes());
+      file_sb_ = std::make_shared<StringBuffer>(dom.ToXml());
       r.sb_derived = true;
     }
-    if (r.IsISO20022) r.detected_doc = std::shared_ptr<xmlDoc>(doc.Release());
+  } else {
+    file_bytes = std::make_shared<BinaryBuffer>();
+    if (file_bytes->LoadFile(filename_)) doc = ReceivedXml::Parse(file_bytes->bytes());
+  }
+
+  if (doc) {
+    DetectXmlKind(*doc, r);
+    if (r.IsISO20022) r.detected_doc = std::move(doc);
     r.detected = true;
     return;
   }

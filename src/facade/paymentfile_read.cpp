@@ -99,7 +99,7 @@ void Paymentfile::EnumerateFilePayments() {
   std::visit(
       [&](auto& rd) {
         // An XML message is read from the document the detection parsed (the same input).
-        if constexpr (requires { rd.EnumPaymentsDoc(static_cast<const xmlDoc*>(nullptr)); }) {
+        if constexpr (requires { rd.EnumPaymentsDoc(static_cast<const ReceivedXml*>(nullptr)); }) {
           if (r.detected_doc) {
             r.payments = rd.EnumPaymentsDoc(r.detected_doc.get());
           } else {
@@ -145,7 +145,7 @@ bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noex
     const auto same_input = [&] { return read_ && read_->input == input; };
     const bool flat = r.IsTelepay || r.IsBBS;
     const std::shared_ptr<StringBuffer> text = file_sb_;
-    const std::shared_ptr<xmlDoc> doc = r.detected_doc;
+    const std::shared_ptr<const ReceivedXml> doc = r.detected_doc;
     // Read from what is there: the payments kept, a flat file's text, or the document the
     // detection parsed (kept for the next reading).
     std::optional<AnyReader> reader;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bbs/cbbs.h"
-#include "platform/xml_dom.h"
+#include "platform/received_xml.h"
 #include "platform/text_table.h"
 #include "sorvalen/collection.h"
 #include "sorvalen/payment.h"
@@ -23,7 +23,7 @@ struct ReadState {
   TextTable avtale_giro;
   // The document an XML detection parsed, kept for the enumeration so that a received message
   // is parsed once; dropped after the enumeration and when a new input is assigned.
-  std::shared_ptr<xmlDoc> detected_doc;
+  std::shared_ptr<const ReceivedXml> detected_doc;
   // The BBS reader that the detection ran over a file from the clearing house (to learn its
   // agreement id), with what it read, so that the enumeration does not read the file again;
   // dropped after the enumeration and when a new input is assigned.

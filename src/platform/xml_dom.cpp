@@ -57,6 +57,25 @@ void OnInternalSubset(void* user_data, const xmlChar*, const xmlChar*, const xml
   xmlStopParser(ctxt);
 }
 
+// libxml2 reports some faults without a parser context (a byte sequence its encoding cannot
+// convert), through the thread's generic error function, which prints by default. For the
+// length of a parse that function ignores them; the parse fails on its own account, and the
+// host's own setting comes back afterwards.
+class QuietGenericErrors {
+ public:
+  QuietGenericErrors() : saved_(xmlGenericError), saved_context_(xmlGenericErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, Ignore);
+  }
+  ~QuietGenericErrors() { xmlSetGenericErrorFunc(saved_context_, saved_); }
+  QuietGenericErrors(const QuietGenericErrors&) = delete;
+  QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+ private:
+  static void Ignore(void*, const char*, ...) {}
+  xmlGenericErrorFunc saved_;
+  void* saved_context_;
+};
+
 struct CtxtFree {
   void operator()(xmlParserCtxt* ctxt) const noexcept {
     if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
@@ -111,6 +130,7 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::str
     return nullptr;
   }
   xmlInitParser();
+  const QuietGenericErrors quiet;
   // The bytes are read piece by piece as the parse goes, as from a file: never copied whole.
   std::string_view rest = bytes;
   std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(NewPieceParser(&rest));
@@ -193,10 +213,24 @@ void OnEventDoctype(void* user, const xmlChar*, const xmlChar*, const xmlChar*) 
   xmlStopParser(parse->ctxt);
 }
 
-void OnEventStart(void* user, const xmlChar* local_name, const xmlChar*, const xmlChar*, int,
-                  const xmlChar**, int, int, const xmlChar**) {
-  const XmlEvents& e = *static_cast<EventParse*>(user)->events;
-  if (e.start) e.start(e.user, local_name);
+// Stops the parse once the consumer has refused the document.
+void CheckRefusal(const EventParse& parse) {
+  const XmlEvents& e = *parse.events;
+  if (e.refusal != nullptr && !e.refusal->empty()) xmlStopParser(parse.ctxt);
+}
+
+void OnEventStart(void* user, const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri,
+                  int namespace_count, const xmlChar** namespaces, int attribute_count, int,
+                  const xmlChar** attributes) {
+  const auto& parse = *static_cast<EventParse*>(user);
+  const XmlEvents& e = *parse.events;
+  if (e.start_tag) {
+    e.start_tag(e.user, XmlStartTag{local_name, prefix, uri, namespace_count, namespaces,
+                                    attribute_count, attributes});
+    CheckRefusal(parse);
+  } else if (e.start) {
+    e.start(e.user, local_name);
+  }
 }
 
 void OnEventEnd(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -205,8 +239,32 @@ void OnEventEnd(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
 }
 
 void OnEventText(void* user, const xmlChar* text, int length) {
+  const auto& parse = *static_cast<EventParse*>(user);
+  const XmlEvents& e = *parse.events;
+  if (e.text) {
+    e.text(e.user, text, length);
+    CheckRefusal(parse);
+  }
+}
+
+void OnEventCdata(void* user, const xmlChar* text, int length) {
+  const auto& parse = *static_cast<EventParse*>(user);
+  const XmlEvents& e = *parse.events;
+  if (e.cdata) {
+    e.cdata(e.user, text, length);
+    CheckRefusal(parse);
+  } else {
+    OnEventText(user, text, length);
+  }
+}
+
+void OnEventComment(void* user, const xmlChar*) {
   const XmlEvents& e = *static_cast<EventParse*>(user)->events;
-  if (e.text) e.text(e.user, text, length);
+  if (e.other) e.other(e.user);
+}
+
+void OnEventInstruction(void* user, const xmlChar*, const xmlChar*) {
+  OnEventComment(user, nullptr);
 }
 
 }  // namespace
@@ -218,6 +276,7 @@ bool ParseXmlEvents(std::string_view bytes, const XmlEvents& events, XmlEventLay
     return false;
   }
   xmlInitParser();
+  const QuietGenericErrors quiet;
   EventParse parse;
   parse.rest = bytes;
   std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(NewPieceParser(&parse.rest));
@@ -240,7 +299,11 @@ bool ParseXmlEvents(std::string_view bytes, const XmlEvents& events, XmlEventLay
   sax->endElementNs = OnEventEnd;
   sax->characters = OnEventText;
   sax->ignorableWhitespace = OnEventText;
-  sax->cdataBlock = OnEventText;
+  sax->cdataBlock = OnEventCdata;
+  if (events.other != nullptr) {
+    sax->comment = OnEventComment;
+    sax->processingInstruction = OnEventInstruction;
+  }
   sax->internalSubset = OnEventDoctype;
   sax->serror = OnEventParserError;
   ctxt->_private = &parse;
@@ -254,6 +317,10 @@ bool ParseXmlEvents(std::string_view bytes, const XmlEvents& events, XmlEventLay
 
   if (parse.state.doctype) {
     SetError(error, kDoctypeRefused);
+    return false;
+  }
+  if (events.refusal != nullptr && !events.refusal->empty()) {
+    SetError(error, *events.refusal);
     return false;
   }
   if (!ctxt->wellFormed) {

@@ -39,11 +39,30 @@ bool ReadXmlFile(const std::string& path, std::string& bytes, std::string* error
 // The element and text events of a parse that builds no tree (ParseXmlEvents); any may be null.
 // Texts are character data, whitespace and CDATA sections alike, in pieces as the parser reads
 // them; names are valid until the parse ends.
+struct XmlStartTag {
+  const xmlChar* local_name;
+  const xmlChar* prefix;  // nullptr without a prefix
+  const xmlChar* uri;     // nullptr in no namespace (also for a prefix never declared)
+  int namespace_count;
+  const xmlChar** namespaces;  // prefix and URI of each declaration on the element
+  int attribute_count;
+  const xmlChar** attributes;  // local name, prefix, URI, value and value end of each
+};
 struct XmlEvents {
   void (*start)(void* user, const xmlChar* local_name) = nullptr;
   void (*end)(void* user) = nullptr;
   void (*text)(void* user, const xmlChar* text, int length) = nullptr;
   void* user = nullptr;
+  // For a consumer that keeps the document. start_tag, when given, is called instead of start.
+  // An attribute value holds "&#38;" for each "&" of the value (the parser's own escape).
+  void (*start_tag)(void* user, const XmlStartTag& tag) = nullptr;
+  // cdata, when given, takes the CDATA sections instead of text; other is called at each
+  // comment and processing instruction. A run of text between two other events is one text
+  // node of a tree.
+  void (*cdata)(void* user, const xmlChar* text, int length) = nullptr;
+  void (*other)(void* user) = nullptr;
+  // A consumer refuses the document by putting a reason here: the parse stops and fails with it.
+  const std::string* refusal = nullptr;
 };
 
 // A layer plugged between the parser and the events (a streaming schema check). Attach is

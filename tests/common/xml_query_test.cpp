@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <clocale>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/xml_dom.h"
@@ -86,27 +88,136 @@ constexpr const char* kNested =
     "<D><E><D><T><R><I>nested</I></R></T></D></E></D></E>"
     "<E/><R><I>outside</I></R></N></Document>";
 
+std::shared_ptr<const ReceivedXml> Received(std::string_view xml) {
+  auto doc = ReceivedXml::Parse(xml);
+  EXPECT_NE(doc, nullptr);
+  return doc;
+}
+
+// The texts of nodes, for comparing matches across the two document forms.
+template <class Nodes>
+std::vector<std::string> Texts(const Nodes& nodes) {
+  std::vector<std::string> texts;
+  for (const auto& n : nodes) texts.push_back(ElementText(n));
+  return texts;
+}
+
+TEST(XmlQueryTest, ReceivedDocumentsAnswerAsTheDomDoes) {
+  constexpr std::string_view kPaths[] = {"",
+                                         "R/I",
+                                         "A",
+                                         "M/S/V",
+                                         "M/U",
+                                         "S",
+                                         "T/R/I",
+                                         "Nothing",
+                                         "X/I",
+                                         "T",
+                                         "I",
+                                         "E/D/T",
+                                         "D/T",
+                                         "M/S/T/R/I",
+                                         "Bad'Name",
+                                         "N/E",
+                                         "N//E",
+                                         "Document",
+                                         "Document/N/E/D/T/A",
+                                         "Rpt/Ntry/Amt",
+                                         "Dtls/Ref",
+                                         "Ntry/Ref/i",
+                                         "Ntry",
+                                         "GrpHdr/MsgId",
+                                         "Document/Rpt/GrpHdr/MsgId"};
+  for (const char* xml : {kNested, kNamespaced}) {
+    DomDocument dom;
+    ASSERT_TRUE(dom.LoadXml(xml));
+    const auto doc = Received(xml);
+    ASSERT_NE(doc, nullptr);
+    // Contexts in both forms, paired by position in the same selections.
+    std::vector<std::pair<const xmlNode*, XNode>> contexts = {{dom.AsNode(), doc->Document()}};
+    for (std::string_view path : {"T", "E", "D", "Ntry", "Amt"}) {
+      const auto a = SelectPathNodes(dom.AsNode(), path);
+      const auto b = SelectPathNodes(doc->Document(), path);
+      ASSERT_EQ(a.size(), b.size()) << path;
+      for (std::size_t i = 0; i < a.size(); ++i) contexts.emplace_back(a[i], b[i]);
+    }
+    for (const auto& [d, x] : contexts) {
+      ASSERT_EQ(ElementText(d), ElementText(x));
+      for (std::string_view path : kPaths) {
+        for (bool anchored : {false, true}) {
+          SCOPED_TRACE(std::string(path) + (anchored ? " anchored" : ""));
+          EXPECT_EQ(GetPathText(d, path, false, anchored), GetPathText(x, path, false, anchored));
+          EXPECT_EQ(Texts(SelectPathNodes(d, path, anchored)),
+                    Texts(SelectPathNodes(x, path, anchored)));
+          EXPECT_EQ(CountPathNodes(d, path, anchored), CountPathNodes(x, path, anchored));
+          EXPECT_EQ(SelectPathNode(d, path, anchored) == nullptr,
+                    !SelectPathNode(x, path, anchored));
+          for (std::string_view attribute : {"Ccy", "c", "p:c", "q:c", "xmlns"}) {
+            EXPECT_EQ(GetPathAttribute(d, path, attribute, false, anchored),
+                      GetPathAttribute(x, path, attribute, false, anchored));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(GetPathText(XNode(), "Ntry"), "");
+  EXPECT_EQ(CountPathNodes(XNode(), "Ntry"), 0u);
+  EXPECT_FALSE(SelectPathNode(XNode(), ""));
+}
+
+TEST(XmlQueryTest, ReceivedDocumentsKeepTextAttributesAndNamespacesExactly) {
+  const auto doc = Received(
+      "<?xml version=\"1.0\"?><a xmlns=\"urn:one\" xmlns:p=\"urn:two\">x<!-- c -->y"
+      "<b p:v=\"1 &amp; 2&#38;3 &lt;&#x41;\" v=\"&#38;#38;\">&lt;t&gt;<![CDATA[<raw>&amp;]]></b>"
+      "<?pi data?>z<c xmlns:q=\"urn:one\" xmlns:r=\"urn:three\"/></a>");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(ElementText(doc->Document()), "xy<t><raw>&amp;z");
+  EXPECT_EQ(GetPathText(doc->Document(), "b"), "<t><raw>&amp;");
+  EXPECT_EQ(GetPathAttribute(doc->Document(), "b", "p:v"), "1 & 2&3 <A");
+  EXPECT_EQ(GetPathAttribute(doc->Document(), "b", "v"), "&#38;");
+  EXPECT_EQ(doc->Namespaces(), (std::vector<std::string>{"urn:one", "urn:two", "urn:three"}));
+}
+
+TEST(XmlQueryTest, ReceivedDocumentsRefuseWhatTheDomRefuses) {
+  // A run of text one byte over the tree's limit for a text node, and the same split by a
+  // comment (two nodes within the limit).
+  const std::string big(10'000'001, 'x');
+  const std::string over = "<a>" + big + "</a>";
+  const std::string split =
+      "<a>" + big.substr(0, 5'000'000) + "<!---->" + big.substr(5'000'000) + "</a>";
+  for (const std::string* xml : {&over, &split}) {
+    std::string dom_error, error;
+    const bool dom = ParseXml(*xml, {}, &dom_error) != nullptr;
+    EXPECT_EQ(ReceivedXml::Parse(*xml, &error) != nullptr, dom) << dom_error;
+    EXPECT_EQ(error.empty(), dom_error.empty());
+  }
+  for (std::string_view xml : {"", "hello", "<a>", "<!DOCTYPE a><a/>", "<a>&x;</a>"}) {
+    std::string error;
+    EXPECT_EQ(ReceivedXml::Parse(xml, &error), nullptr) << xml;
+    EXPECT_FALSE(error.empty()) << xml;
+  }
+}
+
 TEST(XmlQueryTest, PathQueryGivesWhatSingleQueriesGive) {
-  DomDocument doc;
-  ASSERT_TRUE(doc.LoadXml(kNested));
+  const auto doc = Received(kNested);
+  ASSERT_NE(doc, nullptr);
   constexpr PathQuery::Spec kSpecs[] = {
       {"R/I"},         {"A"},       {"M/S/V"},    {"M/U", true}, {"S", true},
       {"T/R/I", true}, {"Nothing"}, {"Bad'Name"}, {"X/I"},       {"T"},
       {"", false},     {"I", true}, {"E/D/T"},    {"D/T", true}, {"M/S/T/R/I"},
   };
   PathQuery q(kSpecs);
-  std::vector<const xmlNode*> contexts = {doc.AsNode()};
-  for (const xmlNode* n : SelectPathNodes(doc.AsNode(), "T")) contexts.push_back(n);
-  for (const xmlNode* n : SelectPathNodes(doc.AsNode(), "E")) contexts.push_back(n);
-  contexts.push_back(nullptr);
-  for (int round = 0; round < 2; ++round) {  // the second round answers from remembered names
-    for (const xmlNode* context : contexts) {
+  std::vector<XNode> contexts = {doc->Document()};
+  for (XNode n : SelectPathNodes(doc->Document(), "T")) contexts.push_back(n);
+  for (XNode n : SelectPathNodes(doc->Document(), "E")) contexts.push_back(n);
+  contexts.push_back(XNode());
+  for (int round = 0; round < 2; ++round) {  // the second round reuses the looked-up names
+    for (XNode context : contexts) {
       q.Run(context);
       for (std::size_t i = 0; i < std::size(kSpecs); ++i) {
         SCOPED_TRACE(std::string(kSpecs[i].path));
         if (kSpecs[i].all) {
-          const auto want = SelectPathNodes(context, kSpecs[i].path);
-          EXPECT_EQ(q.All(i), std::vector<const xmlNode*>(want.begin(), want.end()));
+          EXPECT_EQ(q.All(i), SelectPathNodes(context, kSpecs[i].path));
         } else {
           EXPECT_EQ(q.First(i), SelectPathNode(context, kSpecs[i].path));
           EXPECT_EQ(q.Text(i), GetPathText(context, kSpecs[i].path));
@@ -114,38 +225,43 @@ TEST(XmlQueryTest, PathQueryGivesWhatSingleQueriesGive) {
       }
     }
   }
-  q.Run(SelectPathNode(doc.AsNode(), "T"));
+  const XNode t = SelectPathNode(doc->Document(), "T");
+  q.Run(t);
   EXPECT_EQ(q.Text(0), "a");
   EXPECT_EQ(q.Attribute(1, "Ccy"), "");
   EXPECT_EQ(q.Attribute(1, "c"), "NOK");
   EXPECT_EQ(q.Attribute(1, "p:c"), "EUR");
   EXPECT_EQ(q.Attribute(1, "q:c"), "");
-  EXPECT_EQ(q.Text(1, true), GetPathText(SelectPathNode(doc.AsNode(), "T"), "A", true));
+  EXPECT_EQ(q.Text(1, true), GetPathText(t, "A", true));
+  // One query object may serve another document: the names are looked up again.
+  const auto other = Received("<x><T><R><I>other</I></R></T></x>");
+  q.Run(SelectPathNode(other->Document(), "T"));
+  EXPECT_EQ(q.Text(0), "other");
 }
 
 TEST(XmlQueryTest, ElementIndexListsWhatSelectPathNodesLists) {
-  DomDocument doc;
-  ASSERT_TRUE(doc.LoadXml(kNested));
+  const auto doc = Received(kNested);
+  ASSERT_NE(doc, nullptr);
   constexpr std::string_view kNames[] = {"E", "D", "T", "R", "Missing"};
-  const ElementIndex index(doc.AsNode(), kNames);
+  const ElementIndex index(doc->Document(), kNames);
   std::vector<ElementIndex::Entry> contexts = {index.Root()};
   for (std::size_t k = 0; k < std::size(kNames); ++k)
     for (const auto& e : index.Below(index.Root(), k)) contexts.push_back(e);
   for (const ElementIndex::Entry& context : contexts) {
     for (std::size_t k = 0; k < std::size(kNames); ++k) {
-      std::vector<const xmlNode*> got;
+      std::vector<XNode> got;
       for (const auto& e : index.Below(context, k)) got.push_back(e.node);
-      const auto want = SelectPathNodes(context.node, kNames[k]);
-      EXPECT_EQ(got, std::vector<const xmlNode*>(want.begin(), want.end())) << kNames[k];
+      EXPECT_EQ(got, SelectPathNodes(context.node, kNames[k])) << kNames[k];
     }
   }
-  const auto matches = SelectPathNodes(doc.AsNode(), "E/D/T");
-  for (const xmlNode* t : SelectPathNodes(doc.AsNode(), "T")) {
+  const XNode d = doc->Document();
+  const auto matches = SelectPathNodes(d, "E/D/T");
+  for (XNode t : SelectPathNodes(d, "T")) {
     const bool want = std::find(matches.begin(), matches.end(), t) != matches.end();
-    EXPECT_EQ(ElementIndex::Matches(t, doc.AsNode(), "E/D/T"), want);
+    EXPECT_EQ(ElementIndex::Matches(t, d, "E/D/T"), want);
   }
-  EXPECT_FALSE(ElementIndex::Matches(SelectPathNode(doc.AsNode(), "N"), doc.AsNode(), "E/N"));
-  const ElementIndex empty(nullptr, kNames);
+  EXPECT_FALSE(ElementIndex::Matches(SelectPathNode(d, "N"), d, "E/N"));
+  const ElementIndex empty(XNode(), kNames);
   EXPECT_TRUE(empty.Below(empty.Root(), 0).empty());
 }
 
@@ -160,6 +276,9 @@ TEST(XmlQueryDecimalTest, ReplacesPointByLocaleSeparator) {
   EXPECT_EQ(GetPathText(doc.AsNode(), "Amt", true), "1234,50");
   EXPECT_EQ(GetPathAttribute(doc.AsNode(), "Amt", "v", true), "1,5");
   EXPECT_EQ(GetPathText(doc.AsNode(), "Amt", false), "1234.50");
+  const auto received = Received("<a><Amt v=\"1.5\">1234.50</Amt></a>");
+  EXPECT_EQ(GetPathText(received->Document(), "Amt", true), "1234,50");
+  EXPECT_EQ(GetPathAttribute(received->Document(), "Amt", "v", true), "1,5");
   uselocale(previous);
   freelocale(comma);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/received_xml.h"
 #include "support/paths.h"
 #include "support/xml_assert.h"
 
@@ -52,7 +53,21 @@ TEST(XmlDomTest, RefusesHostileDocumentsWithoutReadingAnything) {
     EXPECT_FALSE(error.empty()) << c.name;
     EXPECT_EQ(error.find("SECRET"), std::string::npos) << c.name;
     EXPECT_EQ(printed, "") << c.name;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReceivedXml::Parse(c.xml), nullptr) << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
   }
+}
+
+TEST(XmlDomTest, PrintsNothingForBytesItsEncodingCannotConvert) {
+  // libxml2 reports this fault outside the parse, through its generic error function.
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"U-TF8\"?>\n<a>\xEE" + std::string(200, ' ') + "</a>";
+  testing::internal::CaptureStderr();
+  const bool dom = ParseXml(xml) != nullptr;
+  const bool received = ReceivedXml::Parse(xml) != nullptr;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(dom, received);
 }
 
 TEST(XmlDomTest, NestingWithinTheLimitLoads) {

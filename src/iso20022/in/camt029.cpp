@@ -24,7 +24,7 @@ constexpr PathQuery::Spec kTransactionPaths[] = {
 
 }  // namespace
 
-void cISOcamt029::Read(const xmlNode* document, const PaymentSink& emit) {
+void cISOcamt029::Read(XNode document, const PaymentSink& emit) {
   OrgNumber = GetPathText(document, "Document/RsltnOfInvstgtn/Assgnmt/Assgne/Pty/Id/OrgId/Othr/Id");
   const std::string group_status = GetPathText(document, "Document/RsltnOfInvstgtn/Sts/Conf");
   PathQuery q(kTransactionPaths);
@@ -32,7 +32,7 @@ void cISOcamt029::Read(const xmlNode* document, const PaymentSink& emit) {
   const ElementIndex index(document, kIndexNames);
   for (const ElementIndex::Entry& details : index.Below(index.Root(), kDetails)) {
     for (const ElementIndex::Entry& t : index.Below(details, kTransaction)) {
-      const xmlNode* tx = t.node;
+      XNode tx = t.node;
       q.Run(tx);
       auto owned = std::make_unique<Payment>();
       Payment& payment = *owned;

@@ -24,7 +24,7 @@ struct DocumentAmount {
   std::string currency;
 };
 
-DocumentAmount ReadDocumentAmount(const PathQuery& strd, const xmlNode* tx_amount) {
+DocumentAmount ReadDocumentAmount(const PathQuery& strd, XNode tx_amount) {
   DocumentAmount doc{-AmountOf(strd.First(kCreditNote)), CurrencyOf(strd.First(kCreditNote))};
   if (doc.amount != Currency()) return doc;
   for (RemittancePath path : {kDuePayable, kRemitted}) {
@@ -40,7 +40,7 @@ bool IsNokOrBlank(std::string_view code) { return Lower(Trimmed(code)) == "nok" 
 
 constexpr std::string_view kIndexNames[] = {"Ntfctn", "Ntry", "NtryDtls", "TxDtls"};
 
-NotificationIndex::NotificationIndex(const xmlNode* document)
+NotificationIndex::NotificationIndex(XNode document)
     : document_(document), index_(document, kIndexNames) {}
 
 std::vector<NotificationIndex::Entry> NotificationIndex::Notifications() const {
@@ -51,7 +51,7 @@ std::vector<NotificationIndex::Entry> NotificationIndex::Notifications() const {
   return notifications;
 }
 
-std::string NotificationAccount(const xmlNode* notification) {
+std::string NotificationAccount(XNode notification) {
   std::string account = GetPathText(notification, "Acct/Id/Othr/Id", false, /*anchored=*/true);
   if (account.empty()) {
     account = LastCharacters(GetPathText(notification, "Acct/Id/IBAN", false, /*anchored=*/true),
@@ -60,7 +60,7 @@ std::string NotificationAccount(const xmlNode* notification) {
   return account;
 }
 
-EntryValues ReadEntry(const xmlNode* entry) {
+EntryValues ReadEntry(XNode entry) {
   EntryValues values;
   values.code = GetPathText(entry, "BkTxCd/Prtry/Cd", false, /*anchored=*/true);
   values.booking_date =
@@ -69,15 +69,14 @@ EntryValues ReadEntry(const xmlNode* entry) {
   return values;
 }
 
-std::string NameOrCode(const xmlNode* tx, const xmlNode* name_element,
-                       const std::string& entry_code) {
+std::string NameOrCode(XNode tx, XNode name_element, const std::string& entry_code) {
   std::string name = ElementText(name_element);
   if (name.empty()) name = GetPathText(tx, "BkTxCd/Prtry/Cd", false, /*anchored=*/true);
   if (name.empty()) name = entry_code;
   return name;
 }
 
-std::string TransactionReference(const xmlNode* end_to_end_id, const xmlNode* payment_info_id) {
+std::string TransactionReference(XNode end_to_end_id, XNode payment_info_id) {
   std::string reference = ElementText(end_to_end_id);
   if (reference.empty()) reference = ElementText(payment_info_id);
   return reference;
@@ -97,7 +96,7 @@ Currency ConvertByRateFactor(Payment& payment, Currency amount) {
 
 RemittanceReader::RemittanceReader() : query_(kRemittancePaths) {}
 
-Payment& RemittanceReader::Add(Payment& payment, const xmlNode* strd, const xmlNode* tx_amount) {
+Payment& RemittanceReader::Add(Payment& payment, XNode strd, XNode tx_amount) {
   query_.Run(strd);
   DocumentAmount doc = ReadDocumentAmount(query_, tx_amount);
   const bool foreign = !IsBlank(doc.currency) && Lower(doc.currency) != "nok";

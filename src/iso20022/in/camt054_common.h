@@ -2,8 +2,6 @@
 // transaction details and structured remittance. Private to iso20022/in.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,7 +18,7 @@ inline constexpr std::string_view kNotificationPath = "Document/BkToCstmrDbtCdtN
 
 // The account of a notification: "Acct/Id/Othr/Id" (child steps), else the last 11 characters of
 // "Acct/Id/IBAN" (child steps, the national account number of a Norwegian IBAN).
-std::string NotificationAccount(const xmlNode* notification);
+std::string NotificationAccount(XNode notification);
 
 // What every transaction of an entry takes from the entry. Read once per entry, so that an entry
 // with many transaction details is searched once, not once per transaction.
@@ -29,14 +27,14 @@ struct EntryValues {
   DateValue booking_date;  // first 10 characters of "BookgDt/Dt" as a text value ("" when missing)
   std::string bank_ref;    // first "AcctSvcrRef" below the entry
 };
-EntryValues ReadEntry(const xmlNode* entry);
+EntryValues ReadEntry(XNode entry);
 
 // The notifications, entries and transaction details of a document, found in one walk of it
 // (an entry holding many transactions is not searched again per transaction).
 class NotificationIndex {
  public:
   using Entry = ElementIndex::Entry;
-  explicit NotificationIndex(const xmlNode* document);
+  explicit NotificationIndex(XNode document);
 
   // The matches of kNotificationPath (not anchored) below the document, in document order.
   std::vector<Entry> Notifications() const;
@@ -54,15 +52,15 @@ class NotificationIndex {
 
  private:
   enum Name : std::size_t { kNotification, kEntry, kDetails, kTransaction };
-  const xmlNode* document_;
+  XNode document_;
   ElementIndex index_;
 };
 
 // The counterparty name (the text of name, the first match of its path below tx); else the
 // transaction's own "BkTxCd/Prtry/Cd" (child steps); else the entry code.
-std::string NameOrCode(const xmlNode* tx, const xmlNode* name, const std::string& entry_code);
+std::string NameOrCode(XNode tx, XNode name, const std::string& entry_code);
 // The text of "Refs/EndToEndId", else of "Refs/PmtInfId" (the first matches below tx).
-std::string TransactionReference(const xmlNode* end_to_end_id, const xmlNode* payment_info_id);
+std::string TransactionReference(XNode end_to_end_id, XNode payment_info_id);
 
 // amount converted with the payment's RateFactor as it stands (the evaluation stores ProvisionCode
 // 3 when unset, as RateFactor's read rule does), exactly and rounded once to 4 decimals.
@@ -75,9 +73,9 @@ class RemittanceReader {
   RemittanceReader();
   // One sub-payment for strd: a credit note counts negative, else the due payable or remitted
   // amount, else the transaction amount (tx_amount: the first "AmtDtls/TxAmt/Amt" below the
-  // transaction, or nullptr); a foreign document amount is converted by RateFactor and kept as
-  // the sub-payment's CurrencyAmount. Returns the sub-payment.
-  Payment& Add(Payment& payment, const xmlNode* strd, const xmlNode* tx_amount);
+  // transaction, or an empty node); a foreign document amount is converted by RateFactor and kept
+  // as the sub-payment's CurrencyAmount. Returns the sub-payment.
+  Payment& Add(Payment& payment, XNode strd, XNode tx_amount);
   // The text of "CdtrRefInf/Ref" below the strd of the last Add.
   std::string CreditorReference() const;
 

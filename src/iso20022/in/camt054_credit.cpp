@@ -44,7 +44,7 @@ void cISOcamt54in::AddGiroSource(const std::string& account) {
   iso_in::AddUnique(GiroSourceList, account);
 }
 
-void cISOcamt54in::Read(const xmlNode* document, const PaymentSink& emit) {
+void cISOcamt54in::Read(XNode document, const PaymentSink& emit) {
   using namespace iso_in;
   bool go_on = true;
   PathQuery q(kTransactionPaths);
@@ -52,15 +52,15 @@ void cISOcamt54in::Read(const xmlNode* document, const PaymentSink& emit) {
   const NotificationIndex index(document);
   for (const NotificationIndex::Entry& n : index.Notifications()) {
     if (!go_on) return;
-    const xmlNode* notification = n.node;
+    XNode notification = n.node;
     const std::string account = NotificationAccount(notification);
     if (!account.empty()) AddGiroSource(account);
     OrgNumber = GetPathText(notification, "Acct/Ownr/Id/OrgId/Othr/Id");
     for (const NotificationIndex::Entry& e : index.Entries(n)) {
       if (!go_on) return;
-      const xmlNode* entry = e.node;
+      XNode entry = e.node;
       const EntryValues ev = ReadEntry(entry);
-      index.ForEachTransaction(e, [&](const xmlNode* tx) {
+      index.ForEachTransaction(e, [&](XNode tx) {
         if (!go_on) return;
         q.Run(tx);
         auto owned = std::make_unique<Payment>();
@@ -89,11 +89,11 @@ void cISOcamt54in::Read(const xmlNode* document, const PaymentSink& emit) {
           p.SetProvision((in_nok ? charges : charges * rate).ToDouble());
         }
 
-        for (const xmlNode* line : q.All(kUnstructured)) {
+        for (XNode line : q.All(kUnstructured)) {
           AppendNodeText(line, p.TextTilGiro);
           p.TextTilGiro += '.';
         }
-        for (const xmlNode* strd : q.All(kStructured)) {
+        for (XNode strd : q.All(kStructured)) {
           Payment& sub = remittance.Add(p, strd, q.First(kTxAmount));
           sub.KID = remittance.CreditorReference();
         }

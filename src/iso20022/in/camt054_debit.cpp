@@ -2,7 +2,6 @@
 // accounts. One payment per "TxDtls"; the notification's account is the account paid from
 // (GiroPaidFrom) until a transaction names its own debtor account.
 #include <algorithm>
-
 #include <memory>
 
 #include "common/errors.h"
@@ -49,7 +48,7 @@ constexpr PathQuery::Spec kTransactionPaths[] = {
 constexpr Currency kIgnoredChargeType = Currency::FromRaw(2 * Currency::kScale);
 
 // Account-servicer entries of the CAMT domain (family ACCB) carry no payment.
-bool IsAccountServicingEntry(const xmlNode* entry) {
+bool IsAccountServicingEntry(XNode entry) {
   return GetPathText(entry, "BkTxCd/Domn/Cd") == "CAMT" &&
          GetPathText(entry, "BkTxCd/Domn/Fmly/Cd") == "ACCB";
 }
@@ -82,7 +81,7 @@ void cISOcamt54out::AddGiroSource(const std::string& account) {
   iso_in::AddUnique(GiroSourceList, account);
 }
 
-void cISOcamt54out::Read(const xmlNode* document, const PaymentSink& emit) {
+void cISOcamt54out::Read(XNode document, const PaymentSink& emit) {
   using namespace iso_in;
   bool go_on = true;
   PathQuery q(kTransactionPaths);
@@ -90,16 +89,16 @@ void cISOcamt54out::Read(const xmlNode* document, const PaymentSink& emit) {
   const NotificationIndex index(document);
   for (const NotificationIndex::Entry& n : index.Notifications()) {
     if (!go_on) return;
-    const xmlNode* notification = n.node;
+    XNode notification = n.node;
     std::string account = NotificationAccount(notification);
     if (!account.empty()) AddGiroSource(account);
     OrgNumber = GetPathText(notification, "Acct/Ownr/Id/OrgId/Othr/Id");
     for (const NotificationIndex::Entry& e : index.Entries(n)) {
       if (!go_on) return;
-      const xmlNode* entry = e.node;
+      XNode entry = e.node;
       if (IsAccountServicingEntry(entry)) continue;
       const EntryValues ev = ReadEntry(entry);
-      index.ForEachTransaction(e, [&](const xmlNode* tx) {
+      index.ForEachTransaction(e, [&](XNode tx) {
         if (!go_on) return;
         q.Run(tx);
         auto owned = std::make_unique<Payment>();
@@ -139,7 +138,7 @@ void cISOcamt54out::Read(const xmlNode* document, const PaymentSink& emit) {
           p.SetProvision((in_nok ? charges : charges * rate).ToDouble());
         }
 
-        for (const xmlNode* strd : q.All(kStructured)) remittance.Add(p, strd, q.First(kTxAmount));
+        for (XNode strd : q.All(kStructured)) remittance.Add(p, strd, q.First(kTxAmount));
         if (p.ProvisionAmount() != Currency()) {
           p.Amount = AmountAfterCharges(rate_set, p.Amount, p.CurrencyAmount, p.ProvisionAmount());
         }

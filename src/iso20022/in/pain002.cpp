@@ -31,17 +31,17 @@ constexpr PathQuery::Spec kReasonPaths[] = {
 
 }  // namespace
 
-void cISOpain002::Read(const xmlNode* document, const PaymentSink& emit) {
+void cISOpain002::Read(XNode document, const PaymentSink& emit) {
   OrgNumber = GetPathText(document, "Document/CstmrPmtStsRpt/GrpHdr/InitgPty/Id/OrgId/Othr/Id");
   PathQuery q(kTransactionPaths), rq(kReasonPaths);
   // Blocks and transactions found in one walk of the document.
   const ElementIndex index(document, kIndexNames);
   for (const ElementIndex::Entry& b : index.Below(index.Root(), kBlock)) {
     if (!ElementIndex::Matches(b.node, document, kBlockPath)) continue;
-    const xmlNode* block = b.node;
+    XNode block = b.node;
     const std::string block_status = GetPathText(block, "PmtInfSts");
     for (const ElementIndex::Entry& t : index.Below(b, kTransaction)) {
-      const xmlNode* tx = t.node;
+      XNode tx = t.node;
       q.Run(tx);
       auto owned = std::make_unique<Payment>();
       Payment& payment = *owned;
@@ -51,7 +51,7 @@ void cISOpain002::Read(const xmlNode* document, const PaymentSink& emit) {
       payment.ISOstatusdescription = StatusCodeText(status);
       payment.ISOstatus = std::move(status);
       // The last reason with a code wins.
-      for (const xmlNode* reason : q.All(kReasons)) {
+      for (XNode reason : q.All(kReasons)) {
         rq.Run(reason);
         std::string code = rq.Text(kCode);
         if (code.empty()) continue;

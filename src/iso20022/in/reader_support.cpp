@@ -31,23 +31,25 @@ bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 
 }  // namespace
 
-XmlDocPtr LoadDocument(const std::string& filename) { return ParseXmlFile(filename); }
+std::shared_ptr<const ReceivedXml> LoadDocument(const std::string& filename) {
+  return ReceivedXml::ParseFile(filename);
+}
 
-XmlDocPtr LoadDocument(const StringBuffer& sb) { return ParseXml(sb.GetAsString(), {}, nullptr, XmlInput::kUtf8Text); }
+std::shared_ptr<const ReceivedXml> LoadDocument(const StringBuffer& sb) {
+  return ReceivedXml::Parse(sb.GetAsString(), nullptr, XmlInput::kUtf8Text);
+}
 
-Currency ReadAmount(const xmlNode* node, std::string_view path) {
+Currency ReadAmount(XNode node, std::string_view path) {
   return AmountOrZero(GetPathText(node, path, /*decimal=*/true));
 }
 
-std::string ReadCurrency(const xmlNode* node, std::string_view path) {
+std::string ReadCurrency(XNode node, std::string_view path) {
   return GetPathAttribute(node, path, "Ccy");
 }
 
-Currency AmountOf(const xmlNode* element) {
-  return AmountOrZero(ElementText(element, /*decimal=*/true));
-}
+Currency AmountOf(XNode element) { return AmountOrZero(ElementText(element, /*decimal=*/true)); }
 
-std::string CurrencyOf(const xmlNode* element) { return ElementAttribute(element, "Ccy"); }
+std::string CurrencyOf(XNode element) { return ElementAttribute(element, "Ccy"); }
 
 std::string Trimmed(std::string_view text) {
   auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };

@@ -2,15 +2,13 @@
 // amount reads and the account list. Private to iso20022/in.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "common/payment_sink.h"
-#include "platform/xml_dom.h"
+#include "platform/received_xml.h"
 #include "sorvalen/buffers.h"
 #include "sorvalen/collection.h"
 #include "sorvalen/currency.h"
@@ -27,17 +25,17 @@ Collection<Payment> Collect(Read&& read) {
 }
 
 // The received document; nothing when it is not loadable XML (a DOCTYPE counts as not loadable).
-XmlDocPtr LoadDocument(const std::string& filename);
-XmlDocPtr LoadDocument(const StringBuffer& sb);
+std::shared_ptr<const ReceivedXml> LoadDocument(const std::string& filename);
+std::shared_ptr<const ReceivedXml> LoadDocument(const StringBuffer& sb);
 
 // The text of path below node (any depth) read as an amount: "." taken as the locale's decimal
 // separator, 0 when missing or not a number.
-Currency ReadAmount(const xmlNode* node, std::string_view path);
+Currency ReadAmount(XNode node, std::string_view path);
 // The Ccy attribute of the first element matched by path below node (any depth).
-std::string ReadCurrency(const xmlNode* node, std::string_view path);
-// The same of an element already found (nullptr: 0 and empty).
-Currency AmountOf(const xmlNode* element);
-std::string CurrencyOf(const xmlNode* element);
+std::string ReadCurrency(XNode node, std::string_view path);
+// The same of an element already found (an empty node: 0 and empty).
+Currency AmountOf(XNode element);
+std::string CurrencyOf(XNode element);
 
 std::string Trimmed(std::string_view text);
 std::string Lower(std::string_view text);

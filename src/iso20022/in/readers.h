@@ -8,8 +8,6 @@
 // and m_error holds the reason, which the facade copies.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,20 +33,20 @@ class MessageReader {
  public:
   std::optional<Collection<Payment>> EnumPayments(const std::string& filename) noexcept {
     return Guarded(m_error, Derived::kErrorPrefix, [&]() -> std::optional<Collection<Payment>> {
-      XmlDocPtr doc = LoadDocument(filename);
+      const auto doc = LoadDocument(filename);
       if (!doc) return std::nullopt;
       return Collected(doc.get());
     });
   }
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb) noexcept {
     return Guarded(m_error, Derived::kErrorPrefix, [&]() -> std::optional<Collection<Payment>> {
-      XmlDocPtr doc = LoadDocument(sb);
+      const auto doc = LoadDocument(sb);
       if (!doc) return std::nullopt;
       return Collected(doc.get());
     });
   }
   // The same from a document already parsed (the facade's detection hands its own on).
-  std::optional<Collection<Payment>> EnumPaymentsDoc(const xmlDoc* doc) noexcept {
+  std::optional<Collection<Payment>> EnumPaymentsDoc(const ReceivedXml* doc) noexcept {
     return Guarded(m_error, Derived::kErrorPrefix, [&]() -> std::optional<Collection<Payment>> {
       if (doc == nullptr) return std::nullopt;
       return Collected(doc);
@@ -56,10 +54,10 @@ class MessageReader {
   }
   // The same, each payment handed to sink as soon as it is read, none kept; false when the
   // reading failed (m_error says why; the payments handed on before stay handed on).
-  bool StreamPaymentsDoc(const xmlDoc* doc, const PaymentSink& sink) noexcept {
+  bool StreamPaymentsDoc(const ReceivedXml* doc, const PaymentSink& sink) noexcept {
     return Guarded(m_error, Derived::kErrorPrefix, [&] {
       if (doc == nullptr) return false;
-      static_cast<Derived&>(*this).Read(DocNode(doc), sink);
+      static_cast<Derived&>(*this).Read(doc->Document(), sink);
       return true;
     });
   }
@@ -69,10 +67,9 @@ class MessageReader {
   std::string m_error;
 
  private:
-  Collection<Payment> Collected(const xmlDoc* doc) {
-    return Collect([&](const PaymentSink& emit) {
-      static_cast<Derived&>(*this).Read(DocNode(doc), emit);
-    });
+  Collection<Payment> Collected(const ReceivedXml* doc) {
+    return Collect(
+        [&](const PaymentSink& emit) { static_cast<Derived&>(*this).Read(doc->Document(), emit); });
   }
 };
 
@@ -84,7 +81,7 @@ class MessageReader {
 class cISOpain002 : public iso_in::MessageReader<cISOpain002> {
  public:
   static constexpr std::string_view kErrorPrefix = msg::kReadStatusReportPrefix;
-  void Read(const xmlNode* document, const PaymentSink& emit);
+  void Read(XNode document, const PaymentSink& emit);
 };
 
 // camt.029.001.03 resolution of investigation: one payment per cancelled or refused transaction.
@@ -92,7 +89,7 @@ class cISOpain002 : public iso_in::MessageReader<cISOpain002> {
 class cISOcamt029 : public iso_in::MessageReader<cISOcamt029> {
  public:
   static constexpr std::string_view kErrorPrefix = msg::kReadResolutionPrefix;
-  void Read(const xmlNode* document, const PaymentSink& emit);
+  void Read(XNode document, const PaymentSink& emit);
 };
 
 // camt.054.001.02 credit notification (money received): one payment per transaction detail.
@@ -101,7 +98,7 @@ class cISOcamt029 : public iso_in::MessageReader<cISOcamt029> {
 class cISOcamt54in : public iso_in::MessageReader<cISOcamt54in> {
  public:
   static constexpr std::string_view kErrorPrefix = msg::kReadCreditNotificationPrefix;
-  void Read(const xmlNode* document, const PaymentSink& emit);
+  void Read(XNode document, const PaymentSink& emit);
 
  private:
   void AddGiroSource(const std::string& account);
@@ -113,7 +110,7 @@ class cISOcamt54in : public iso_in::MessageReader<cISOcamt54in> {
 class cISOcamt54out : public iso_in::MessageReader<cISOcamt54out> {
  public:
   static constexpr std::string_view kErrorPrefix = msg::kReadDebitNotificationPrefix;
-  void Read(const xmlNode* document, const PaymentSink& emit);
+  void Read(XNode document, const PaymentSink& emit);
 
  private:
   void AddGiroSource(const std::string& account);

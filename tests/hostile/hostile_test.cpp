@@ -323,6 +323,14 @@ const ReceivedCase kReceived[] = {
               Repeat("<a>", 100000) + Repeat("</a>", 100000) + "</Document>";
      },
      false, false},
+    // One text node past the 10 000 000 bytes a parsed tree allows: refused, like libxml2's tree.
+    {"xml_text_node_20mb",
+     [](const std::string&) {
+       std::string xml = Camt054({"12345678903"});
+       xml.replace(xml.find("<MsgId>M1") + 7, 2, std::string(20'000'000, 'M'));
+       return xml;
+     },
+     false, false},
     {"camt054_hostile_accounts",
      [](const std::string&) {
        return Camt054({"../../../escape", "/tmp/hostile-absolute", "..", std::string(300, '7'),

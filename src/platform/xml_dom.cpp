@@ -365,47 +365,25 @@ xmlNode* DomDocument::CopyNode(const xmlNode* node) const {
   return xmlDocCopyNode(const_cast<xmlNode*>(node), doc_.get(), 1);
 }
 
+namespace {
+
+void CollectNamespaces(const xmlNode* n, std::vector<std::string>& uris) {
+  for (; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    for (const xmlNs* ns = n->nsDef; ns != nullptr; ns = ns->next) {
+      std::string uri = ns->href ? reinterpret_cast<const char*>(ns->href) : "";
+      if (std::find(uris.begin(), uris.end(), uri) == uris.end()) uris.push_back(std::move(uri));
+    }
+    CollectNamespaces(n->children, uris);
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> DomDocument::Namespaces() const {
   std::vector<std::string> uris;
-  for (const std::string& uri : NamespaceUris()) uris.push_back(uri);
+  CollectNamespaces(DocumentElement(), uris);
   return uris;
-}
-
-DomDocument::NamespaceRange DomDocument::NamespaceUris() const {
-  return NamespaceRange(DocumentElement());
-}
-
-bool DomDocument::NamespaceRange::Next() {
-  while (node_ != nullptr) {
-    if (!started_) {
-      started_ = true;
-      ns_ = node_->type == XML_ELEMENT_NODE ? node_->nsDef : nullptr;
-    }
-    while (ns_ != nullptr) {
-      std::string uri = ns_->href ? reinterpret_cast<const char*>(ns_->href) : "";
-      ns_ = ns_->next;
-      if (std::find(seen_.begin(), seen_.end(), uri) == seen_.end()) {
-        seen_.push_back(std::move(uri));
-        return true;
-      }
-    }
-    // Next element in document order, without recursion.
-    started_ = false;
-    const xmlNode* node = node_;
-    if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
-      node_ = node->children;
-      continue;
-    }
-    while (node != nullptr && node->next == nullptr) {
-      node = node->parent;
-      if (node == nullptr || node->type == XML_DOCUMENT_NODE) {
-        node = nullptr;
-        break;
-      }
-    }
-    node_ = node != nullptr ? node->next : nullptr;
-  }
-  return false;
 }
 
 std::string DomDocument::ToXml() const {

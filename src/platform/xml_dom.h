@@ -10,7 +10,6 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -116,10 +115,6 @@ class DomDocument {
 
   // The distinct namespace URIs of all xmlns / xmlns:p declarations, in document order.
   std::vector<std::string> Namespaces() const;
-  // The same, found while a loop asks for them: a loop that ends early leaves the rest of the
-  // document unvisited.
-  class NamespaceRange;
-  NamespaceRange NamespaceUris() const;
 
   // The whole document as UTF-8 XML text (with its declaration); empty for an empty document.
   std::string ToXml() const;
@@ -129,45 +124,6 @@ class DomDocument {
  private:
   XmlDocPtr doc_;
   std::string error_;
-};
-
-class DomDocument::NamespaceRange {
- public:
-  class iterator {
-   public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = std::string;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const std::string*;
-    using reference = const std::string&;
-    iterator() = default;
-    reference operator*() const { return range_->seen_.back(); }
-    pointer operator->() const { return &range_->seen_.back(); }
-    iterator& operator++() {
-      if (!range_->Next()) range_ = nullptr;
-      return *this;
-    }
-    bool operator==(const iterator& o) const { return range_ == o.range_; }
-
-   private:
-    friend class NamespaceRange;
-    explicit iterator(NamespaceRange* range) : range_(range) {}
-    NamespaceRange* range_ = nullptr;
-  };
-
-  explicit NamespaceRange(const xmlNode* root) : node_(root) {}
-  // Iterated once: begin() moves to the first URI.
-  iterator begin() { return Next() ? iterator(this) : iterator(); }
-  iterator end() { return iterator(); }
-
- private:
-  // Moves to the next URI not seen before (appended to seen_); false at the end.
-  bool Next();
-
-  const xmlNode* node_;        // the element whose declarations are being read
-  const xmlNs* ns_ = nullptr;  // the next declaration of node_ (nullptr: node_ not started)
-  bool started_ = false;
-  std::vector<std::string> seen_;
 };
 
 // Appends child as the last child of parent; adopts it into parent's document first when it

@@ -85,6 +85,7 @@ TEST(XmlDomTest, NamespacesAreDistinctInDocumentOrder) {
   DomDocument plain;
   ASSERT_TRUE(plain.LoadXml("<a><b/></a>"));
   EXPECT_TRUE(plain.Namespaces().empty());
+  EXPECT_TRUE(DomDocument().Namespaces().empty());
 }
 
 TEST(XmlDomTest, LoadFileReportsMissingFile) {
@@ -133,25 +134,6 @@ TEST(XmlDomTest, NodeTextIsTheNodeContent) {
   EXPECT_EQ(NodeText(short_text), "short and now a much longer text");
   xmlNodeSetContent(short_text, BAD_CAST "s");
   EXPECT_EQ(NodeText(doc.DocumentElement()->children->next), "s");
-}
-
-TEST(XmlDomTest, NamespaceUrisAreReadAsTheLoopGoes) {
-  DomDocument doc;
-  ASSERT_TRUE(
-      doc.LoadXml("<a xmlns=\"urn:1\"><b xmlns:p=\"urn:2\"/><c xmlns=\"urn:1\">"
-                  "<d xmlns:q=\"urn:3\"/></c></a>"));
-  std::vector<std::string> seen;
-  for (const std::string& uri : doc.NamespaceUris()) seen.push_back(uri);
-  EXPECT_EQ(seen, (std::vector<std::string>{"urn:1", "urn:2", "urn:3"}));
-  EXPECT_EQ(doc.Namespaces(), seen);
-  for (const std::string& uri : doc.NamespaceUris()) {
-    EXPECT_EQ(uri, "urn:1");
-    break;
-  }
-  DomDocument none;
-  ASSERT_TRUE(none.LoadXml("<a><b/></a>"));
-  EXPECT_TRUE(none.Namespaces().empty());
-  EXPECT_TRUE(DomDocument().Namespaces().empty());
 }
 
 TEST(XmlDomTest, BuildsCopiesAndSaves) {

@@ -117,9 +117,9 @@ TEST(XmlQueryTest, ReceivedDocumentsAnswerAsTheDomDoes) {
                                          "E/D/T",
                                          "D/T",
                                          "M/S/T/R/I",
-                                         "Bad'Name",
                                          "N/E",
                                          "N//E",
+                                         "Bad'Name",
                                          "Document",
                                          "Document/N/E/D/T/A",
                                          "Rpt/Ntry/Amt",
@@ -127,8 +127,15 @@ TEST(XmlQueryTest, ReceivedDocumentsAnswerAsTheDomDoes) {
                                          "Ntry/Ref/i",
                                          "Ntry",
                                          "GrpHdr/MsgId",
-                                         "Document/Rpt/GrpHdr/MsgId"};
-  for (const char* xml : {kNested, kNamespaced}) {
+                                         "Document/Rpt/GrpHdr/MsgId",
+                                         "a:Amt",
+                                         "a:Document/Amt"};
+  // Prefixes never declared: libxml2's tree names such elements and attributes by their
+  // qualified names.
+  constexpr const char* kUndeclared =
+      "<a:Document xmlns:c=\"urn:c\" b:v=\"1\"><a:Amt Ccy=\"NOK\" q:Ccy=\"EUR\">1.50</a:Amt>"
+      "<c:Amt>2</c:Amt><Amt>3</Amt></a:Document>";
+  for (const char* xml : {kNested, kNamespaced, kUndeclared}) {
     DomDocument dom;
     ASSERT_TRUE(dom.LoadXml(xml));
     const auto doc = Received(xml);
@@ -152,7 +159,7 @@ TEST(XmlQueryTest, ReceivedDocumentsAnswerAsTheDomDoes) {
           EXPECT_EQ(CountPathNodes(d, path, anchored), CountPathNodes(x, path, anchored));
           EXPECT_EQ(SelectPathNode(d, path, anchored) == nullptr,
                     !SelectPathNode(x, path, anchored));
-          for (std::string_view attribute : {"Ccy", "c", "p:c", "q:c", "xmlns"}) {
+          for (std::string_view attribute : {"Ccy", "c", "p:c", "q:c", "xmlns", "q:Ccy", "b:v"}) {
             EXPECT_EQ(GetPathAttribute(d, path, attribute, false, anchored),
                       GetPathAttribute(x, path, attribute, false, anchored));
           }

@@ -49,8 +49,6 @@ namespace {
 // XML_PARSE_HUGE), and so must this document, to load exactly what ParseXml loads.
 constexpr std::uint64_t kMaxTextNode = 10'000'000;
 
-constexpr std::string_view kTooLarge = "the document is too large";
-
 std::string_view View(const xmlChar* text) {
   return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
 }
@@ -226,7 +224,7 @@ std::shared_ptr<const ReceivedXml> ReceivedXml::Parse(std::string_view bytes, st
     return nullptr;
   }
   if (doc->elements_.size() < 2) {  // no root element: never well-formed, kept for safety
-    if (error != nullptr) *error = "the document is not well-formed XML";
+    if (error != nullptr) *error = kNotWellFormed;
     return nullptr;
   }
   return doc;

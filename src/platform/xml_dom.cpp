@@ -17,8 +17,6 @@ namespace sorvalen {
 namespace {
 
 constexpr std::string_view kDoctypeRefused = "a DOCTYPE is not allowed in this document";
-constexpr std::string_view kTooLarge = "the document is too large";
-constexpr std::string_view kNotWellFormed = "the document is not well-formed XML";
 
 // State of one parse, reached from the parser context's _private.
 struct ParseState {

@@ -17,6 +17,10 @@
 
 namespace sorvalen {
 
+// Why a parse refused a document, when the parser itself gave no message.
+inline constexpr std::string_view kTooLarge = "the document is too large";
+inline constexpr std::string_view kNotWellFormed = "the document is not well-formed XML";
+
 struct XmlDocFree {
   void operator()(xmlDoc* doc) const noexcept;
 };

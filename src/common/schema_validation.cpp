@@ -20,6 +20,11 @@
 #ifndef SORVALEN_INSTALL_DATADIR
 #define SORVALEN_INSTALL_DATADIR "/usr/local/share/sorvalen"
 #endif
+// The schemas shipped in the source tree (data/schemas): found by a command built and run in
+// place, before anything is installed.
+#ifndef SORVALEN_SOURCE_DATADIR
+#define SORVALEN_SOURCE_DATADIR ""
+#endif
 
 namespace sorvalen {
 namespace {
@@ -286,7 +291,12 @@ std::string SchemaFolder(const std::string& setting, const std::string& xsd_name
     return WithSlash(env);
   std::string library = LibraryFolder();
   if (!library.empty() && IsFile(library + xsd_name)) return library;
-  return WithSlash(SORVALEN_INSTALL_DATADIR);
+  const std::string installed = WithSlash(SORVALEN_INSTALL_DATADIR);
+  if (IsFile(installed + xsd_name)) return installed;
+  if (const std::string shipped = SORVALEN_SOURCE_DATADIR;
+      !shipped.empty() && IsFile(WithSlash(shipped) + xsd_name))
+    return WithSlash(shipped);
+  return installed;
 }
 
 bool cXML::Validate(const std::string& strXMLPath, const std::string& strXMLstring,

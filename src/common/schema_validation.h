@@ -21,7 +21,9 @@ class cXML {
 
 // The folder schema files are read from, in order: setting (when not empty), the environment
 // variable SORVALEN_SCHEMA_DIR (when set and not empty), the folder of the loaded library when
-// it holds xsd_name, else the installed data folder (<prefix>/share/sorvalen). Ends in "/".
+// it holds xsd_name, the installed data folder (<prefix>/share/sorvalen) when it holds xsd_name,
+// else the schemas shipped in the source tree the library was built from (data/schemas) when
+// they hold it. Without any of them: the installed data folder. Ends in "/".
 std::string SchemaFolder(const std::string& setting, const std::string& xsd_name);
 
 }  // namespace sorvalen

@@ -111,6 +111,8 @@ TEST(SchemaFolderTest, SettingThenEnvironmentThenInstalledFolder) {
   unsetenv("SORVALEN_SCHEMA_DIR");
   const std::string installed = SchemaFolder("", "no-such-schema.xsd");
   EXPECT_EQ(installed.substr(installed.size() - 16), "/share/sorvalen/") << installed;
+  // A schema the installed folder lacks comes from the ones shipped in the source tree.
+  EXPECT_EQ(SchemaFolder("", "pain.001.001.03.xsd"), test::SourceDir() + "/data/schemas/");
   if (saved) setenv("SORVALEN_SCHEMA_DIR", keep.c_str(), 1);
 }
 

@@ -49,7 +49,7 @@ class ReadIsoCliTest : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReadIsoCliTest, PrintsWhatTheReaderGives) {
   const ReadCase& c = GetParam();
   const fs::path own = fs::path(SourceDir()) / "tests/data/iso20022/in";
-  if (c.sample && SamplesDir().empty()) GTEST_SKIP() << "no samples folder";
+  if (c.sample) SORVALEN_REQUIRE_SAMPLES();
   const std::string file = ((c.sample ? fs::path(SamplesDir()) : own) / c.file).string();
   const Json expected =
       Json::parse(ReadFileBytes((own / (std::string(c.expected) + ".expected.json")).string()));

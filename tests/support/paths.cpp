@@ -30,6 +30,11 @@ std::string CliPath() { return SORVALEN_CLI_PATH; }
 std::string SamplesDir() { return SharedSub("samples"); }
 std::string SchemasDir() { return SharedSub("schemas"); }
 
+bool SharedRequired() {
+  const char* env = std::getenv("SORVALEN_REQUIRE_SHARED");
+  return env != nullptr && *env != '\0' && std::string(env) != "0";
+}
+
 std::string TempDir(const std::string& name) {
   // ctest runs every test case as its own process, in parallel: the folder carries the running
   // test's name so cases of one fixture never share it.

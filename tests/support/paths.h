@@ -17,14 +17,22 @@ std::string TempDir(const std::string& name);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// True when the run must have ../shared (SORVALEN_REQUIRE_SHARED is set and not "0", as .ci/run
+// sets it): a missing folder then fails the tests that need it instead of skipping them.
+bool SharedRequired();
+
 }  // namespace sorvalen::test
 
-// Skips the running test when the real samples are absent.
-#define SORVALEN_REQUIRE_SAMPLES()                                        \
-  do {                                                                    \
-    if (::sorvalen::test::SamplesDir().empty()) GTEST_SKIP() << "no samples folder"; \
+// Skips the running test when the real samples (schemas) are absent; fails it when they are
+// required.
+#define SORVALEN_REQUIRE_SHARED_SUB(dir, what)                                \
+  do {                                                                        \
+    if ((dir).empty()) {                                                      \
+      if (::sorvalen::test::SharedRequired()) FAIL() << "no " what " folder"; \
+      GTEST_SKIP() << "no " what " folder";                                   \
+    }                                                                         \
   } while (0)
-#define SORVALEN_REQUIRE_SCHEMAS()                                        \
-  do {                                                                    \
-    if (::sorvalen::test::SchemasDir().empty()) GTEST_SKIP() << "no schemas folder"; \
-  } while (0)
+#define SORVALEN_REQUIRE_SAMPLES() \
+  SORVALEN_REQUIRE_SHARED_SUB(::sorvalen::test::SamplesDir(), "samples")
+#define SORVALEN_REQUIRE_SCHEMAS() \
+  SORVALEN_REQUIRE_SHARED_SUB(::sorvalen::test::SchemasDir(), "schemas")

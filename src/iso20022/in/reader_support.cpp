@@ -51,21 +51,12 @@ Currency AmountOf(XNode element) { return AmountOrZero(ElementText(element, /*de
 
 std::string CurrencyOf(XNode element) { return ElementAttribute(element, "Ccy"); }
 
-std::string Trimmed(std::string_view text) {
-  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::string Lower(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
-
-bool IsBlank(std::string_view text) { return Trimmed(text).empty(); }
 
 std::string FirstCharacters(std::string_view text, std::size_t n) {
   std::size_t pos = 0, count = 0;

@@ -37,9 +37,7 @@ std::string ReadCurrency(XNode node, std::string_view path);
 Currency AmountOf(XNode element);
 std::string CurrencyOf(XNode element);
 
-std::string Trimmed(std::string_view text);
 std::string Lower(std::string_view text);
-bool IsBlank(std::string_view text);
 // The first or last n characters (code points of UTF-8 text); the whole text when shorter.
 std::string FirstCharacters(std::string_view text, std::size_t n);
 std::string LastCharacters(std::string_view text, std::size_t n);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bbs/cbbs.h"
-#include "facade/payment_json.h"
+#include "json/output.h"
 #include "platform/codec.h"
 #include "sorvalen/paymentfile.h"
 #include "telepay/ctelepay.h"
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool read = streamed.VisitPayments([&](Payment& p) {
     if (!kept || seen >= kept->Count()) std::abort();
     ++seen;
-    if (facade::DumpJson(facade::PaymentToJson(p)) !=
-        facade::DumpJson(facade::PaymentToJson(kept->Item(seen))))
+    if (cli::DumpJson(cli::PaymentToJson(p)) !=
+        cli::DumpJson(cli::PaymentToJson(kept->Item(seen))))
       std::abort();
     return true;
   });

@@ -1,4 +1,6 @@
-#include "facade/payment_json.h"
+#include "json/input.h"
+#include "json/output.h"
+#include "json/parse.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-namespace sorvalen::facade {
+namespace sorvalen::cli {
 namespace {
 
 using ::testing::HasSubstr;
@@ -370,4 +372,4 @@ TEST(PaymentJsonIn, IsoDateTimeForms) {
 }
 
 }  // namespace
-}  // namespace sorvalen::facade
+}  // namespace sorvalen::cli

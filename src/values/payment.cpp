@@ -4,7 +4,7 @@
 #include <cctype>
 #include <memory>
 
-#include "common/slab_pool.h"
+#include "values/slab_pool.h"
 
 namespace sorvalen {
 namespace {

@@ -51,7 +51,7 @@ Json AvtaleGiroJson(const std::string& text) {
 // payments nor as JSON.
 void PrintWithPayments(Json out, Paymentfile& pf, bool readable) {
   std::string head = DumpJson(out);  // "{\n ... \n}", an object of at least one member
-  head.resize(head.size() - 2);              // reopened after its last member
+  head.resize(head.size() - 2);      // reopened after its last member
   head += ",\n  \"payments\": ";
   std::cout << head;
   if (!readable) {

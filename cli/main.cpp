@@ -11,9 +11,9 @@
 #include "cli_support.h"
 #include "commands.h"
 #include "common/messages.h"
+#include "help.h"
 #include "json/json.h"
 #include "json/parse.h"
-#include "help.h"
 #include "sorvalen/date_value.h"
 
 int main(int argc, char** argv) {

@@ -26,7 +26,8 @@ std::string Join(std::string_view where, std::string_view name) {
 
 // ---- Reading one property ----
 
-void ApplyProperty(const PaymentProperty& p, const Json& v, Payment& payment, const std::string& name) {
+void ApplyProperty(const PaymentProperty& p, const Json& v, Payment& payment,
+                   const std::string& name) {
   if (v.is_null()) return;  // absent and null both leave the creation value
   std::visit(
       [&](auto at) {
@@ -114,7 +115,8 @@ void ApplyPaymentJsonAt(const Json& object, Payment& payment, std::string_view w
 
 // ---- Settings ----
 
-void ApplySetting(const facade::WriteSetting& s, const Json& v, Paymentfile& file, const std::string& name) {
+void ApplySetting(const facade::WriteSetting& s, const Json& v, Paymentfile& file,
+                  const std::string& name) {
   if (v.is_null()) return;
   std::visit(
       [&](auto at) {
@@ -166,8 +168,7 @@ std::string CompanyAddressText(const Json& object, std::string_view name) {
   for (const auto& [key, value] : object.items()) {
     bool known = false;
     for (auto c : kColumns) known = known || key == c;
-    if (!known)
-      throw JsonInputError(std::string(msg::kJsonUnknownProperty) + Join(name, key));
+    if (!known) throw JsonInputError(std::string(msg::kJsonUnknownProperty) + Join(name, key));
   }
   TextTable table;
   std::size_t column = 1;
@@ -192,8 +193,7 @@ void LoadWriteInput(const Json& input, Paymentfile& file, Collection<Payment>& p
     if (!it->is_object()) FailJsonType("settings", msg::kJsonObject);
     for (const auto& [key, value] : it->items()) {
       const facade::WriteSetting* found = facade::FindWriteSetting(key);
-      if (!found)
-        throw JsonInputError(std::string(msg::kJsonUnknownProperty) + "settings." + key);
+      if (!found) throw JsonInputError(std::string(msg::kJsonUnknownProperty) + "settings." + key);
       ApplySetting(*found, value, file, "settings." + key);
     }
   }

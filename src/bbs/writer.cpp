@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "bbs/layout.h"
 #include "common/errors.h"
 #include "common/fixed_width.h"
@@ -333,7 +333,7 @@ class Remittance {
       SetNumber(rec, FieldOf(kRec50, "txn_no"), txn_no_);
       const std::string& reference = !IsSpaces(sub.KID)             ? sub.KID
                                      : !IsSpaces(sub.InvoiceNumber) ? sub.InvoiceNumber
-                                                                   : sub.TextTilGiro;
+                                                                    : sub.TextTilGiro;
       SetText(rec, FieldOf(kRec50, "reference"), reference);
       SetNumber(rec, FieldOf(kRec50, "amount_ore"), AmountInOre(sub.Amount));
     });

@@ -9,13 +9,13 @@
 #include <type_traits>
 #include <variant>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "common/errors.h"
 #include "common/messages.h"
 #include "facade/read_state.h"
 #include "iso20022/in/readers.h"
 #include "sorvalen/paymentfile.h"
-#include "telepay/ctelepay.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen {
 namespace {

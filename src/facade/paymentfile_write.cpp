@@ -16,17 +16,17 @@
 #include <utility>
 #include <variant>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "common/errors.h"
 #include "common/file.h"
 #include "common/messages.h"
-#include "iso20022/out/ciso20022.h"
-#include "iso20022/out/cisocamt55.h"
+#include "iso20022/out/camt055_writer.h"
+#include "iso20022/out/pain001_writer.h"
 #include "platform/fault_hook.h"
 #include "platform/text_table.h"
 #include "platform/xml_tree.h"
 #include "sorvalen/paymentfile.h"
-#include "telepay/ctelepay.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "platform/received_xml.h"
 #include "platform/text_table.h"
 #include "sorvalen/collection.h"

@@ -420,17 +420,6 @@ xmlNode* AppendChild(xmlNode* parent, xmlNode* child) {
   return xmlAddChild(parent, child);
 }
 
-xmlNode* InsertBefore(xmlNode* ref, xmlNode* node) {
-  if (ref == nullptr || node == nullptr || ref->parent == nullptr) return nullptr;
-  if (node->doc != ref->doc) {
-    node = xmlDocCopyNode(node, ref->doc, 1);
-    if (node == nullptr) return nullptr;
-  } else if (node->parent != nullptr) {
-    xmlUnlinkNode(node);
-  }
-  return xmlAddPrevSibling(ref, node);
-}
-
 void SetAttribute(xmlNode* element, std::string_view name, std::string_view value) {
   if (element == nullptr || element->type != XML_ELEMENT_NODE) return;
   std::string n(name), v(value);

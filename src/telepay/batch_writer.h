@@ -19,7 +19,7 @@
 #include "sorvalen/currency.h"
 #include "sorvalen/payment.h"
 #include "sorvalen/payment_codes.h"
-#include "telepay/ctelepay.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen::telepay {
 

@@ -9,8 +9,8 @@
 #include "platform/blanks.h"
 #include "sorvalen/date_value.h"
 #include "telepay/batch_writer.h"
-#include "telepay/ctelepay.h"
 #include "telepay/layout.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen {
 

@@ -18,8 +18,8 @@
 #include "common/subroutines.h"
 #include "platform/blanks.h"
 #include "platform/codec.h"
-#include "telepay/ctelepay.h"
 #include "telepay/reader_layout.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen {
 namespace {

@@ -46,8 +46,8 @@ void Payment::SetProvisionCode(std::int16_t v) {
   if (v > 0) {
     provision_code_ = std::min<std::int16_t>(v, 3);
   } else {
-    provision_code_ = DeriveProvisionCode(CurrencyAmount, Currency::FromDouble(currencyRate),
-                                          Amount, provision_);
+    provision_code_ =
+        DeriveProvisionCode(CurrencyAmount, Currency::FromDouble(currencyRate), Amount, provision_);
   }
 }
 

@@ -1,12 +1,12 @@
-#include "json/input.h"
-#include "json/output.h"
-#include "json/parse.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+
+#include "json/input.h"
+#include "json/output.h"
+#include "json/parse.h"
 
 namespace sorvalen::cli {
 namespace {

@@ -1,5 +1,7 @@
 // The table of writing settings against Paymentfile: a copy holds every setting, and the
 // command's `write` help names every one of them.
+#include "facade/write_settings.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <type_traits>
 #include <variant>
 
-#include "facade/write_settings.h"
 #include "sorvalen/paymentfile.h"
 #include "support/paths.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "json/output.h"
 #include "iso20022/in/readers.h"
 #include "iso_in_support.h"
+#include "json/output.h"
 #include "support/paths.h"
 
 namespace sorvalen::test {

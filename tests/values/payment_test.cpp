@@ -1,3 +1,5 @@
+#include "sorvalen/payment.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "json/output.h"
 #include "json/properties.h"
-#include "sorvalen/payment.h"
 
 namespace sorvalen {
 namespace {

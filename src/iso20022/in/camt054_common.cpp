@@ -35,7 +35,9 @@ DocumentAmount ReadDocumentAmount(const PathQuery& strd, XNode tx_amount) {
   return {AmountOf(tx_amount), CurrencyOf(tx_amount)};
 }
 
-bool IsNokOrBlank(std::string_view code) { return Lower(TrimWhiteSpace(code)) == "nok" || IsWhiteSpace(code); }
+bool IsNokOrBlank(std::string_view code) {
+  return Lower(TrimWhiteSpace(code)) == "nok" || IsWhiteSpace(code);
+}
 
 }  // namespace
 

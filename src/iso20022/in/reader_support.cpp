@@ -39,14 +39,6 @@ std::shared_ptr<const ReceivedXml> LoadDocument(const StringBuffer& sb) {
   return ReceivedXml::Parse(sb.GetAsString(), nullptr, XmlInput::kUtf8Text);
 }
 
-Currency ReadAmount(XNode node, std::string_view path) {
-  return AmountOrZero(GetPathText(node, path, /*decimal=*/true));
-}
-
-std::string ReadCurrency(XNode node, std::string_view path) {
-  return GetPathAttribute(node, path, "Ccy");
-}
-
 Currency AmountOf(XNode element) { return AmountOrZero(ElementText(element, /*decimal=*/true)); }
 
 std::string CurrencyOf(XNode element) { return ElementAttribute(element, "Ccy"); }

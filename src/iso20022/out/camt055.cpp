@@ -3,7 +3,7 @@
 
 #include "common/errors.h"
 #include "common/messages.h"
-#include "iso20022/out/cisocamt55.h"
+#include "iso20022/out/camt055_writer.h"
 #include "iso20022/out/pain001_rules.h"
 #include "platform/blanks.h"
 #include "sorvalen/payment_codes.h"

@@ -5,8 +5,8 @@
 #include "common/errors.h"
 #include "common/messages.h"
 #include "common/schema_validation.h"
-#include "iso20022/out/ciso20022.h"
 #include "iso20022/out/pain001_rules.h"
+#include "iso20022/out/pain001_writer.h"
 #include "platform/blanks.h"
 #include "sorvalen/payment_codes.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "common/messages.h"
-#include "iso20022/out/ciso20022.h"
 #include "iso20022/out/pain001_rules.h"
+#include "iso20022/out/pain001_writer.h"
 #include "platform/blanks.h"
 
 namespace sorvalen {

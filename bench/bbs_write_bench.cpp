@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "sorvalen/date_value.h"
 
 namespace {

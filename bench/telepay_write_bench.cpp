@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sorvalen/date_value.h"
-#include "telepay/ctelepay.h"
+#include "telepay/telepay_file.h"
 
 namespace {
 

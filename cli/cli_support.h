@@ -1,5 +1,5 @@
-// Pieces every subcommand shares: exit codes, error lines, reading input files and JSON, the
-// `write` input document, and printing JSON.
+// Pieces every subcommand shares: exit codes, error lines, reading input files and JSON, and
+// printing JSON.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "facade/payment_json.h"
+#include "json/json.h"
 #include "sorvalen/collection.h"
 #include "sorvalen/payment.h"
 #include "sorvalen/paymentfile.h"
 
 namespace sorvalen::cli {
-
-using facade::Json;
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // the library reported a failure
@@ -30,13 +28,11 @@ class UsageError : public std::runtime_error {
 void PrintError(std::string_view text);
 // PrintError, then kExitFailure: for the library's m_error texts.
 int Failure(std::string_view text);
-// The placeholder body of a subcommand that is not built yet.
-int NotImplemented();
 
 // The file's bytes; "-" reads standard input to its end. Throws UsageError when the file cannot
 // be opened or read.
 std::string ReadInputBytes(const std::string& path);
-// ReadInputBytes, then facade::ParseJson (malformed JSON throws facade::JsonInputError).
+// ReadInputBytes, then ParseJson (malformed JSON throws JsonInputError).
 Json ReadJsonFile(const std::string& path);
 
 // Prints the value as JSON (two-space indentation) and a line break on standard output.
@@ -47,13 +43,5 @@ void PrintJson(const Json& value);
 // 16-bit number. Throw UsageError otherwise.
 std::int16_t ParseFormatCode(const std::string& text);
 std::int16_t ParseTypeCode(const std::string& text);
-
-// The `write` input {"settings": {...}, "payments": [...]}: applies the settings to file and
-// appends the payments. Either key may be absent or null. CompanyAddress is the text table
-// text, or an object with adresse, postnr, poststed, landkode (a keyed table: names in row 1,
-// values in row 2). Throws facade::JsonInputError naming the property.
-void LoadWriteInput(const Json& input, Paymentfile& file, Collection<Payment>& payments);
-// The text table text of a CompanyAddress object.
-std::string CompanyAddressText(const Json& object, std::string_view name);
 
 }  // namespace sorvalen::cli

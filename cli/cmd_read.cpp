@@ -11,6 +11,7 @@
 #include "cli_support.h"
 #include "commands.h"
 #include "common/messages.h"
+#include "json/output.h"
 #include "platform/text_table.h"
 
 namespace sorvalen::cli {
@@ -49,14 +50,14 @@ Json AvtaleGiroJson(const std::string& text) {
 // payments are written one by one as the reading hands them over: a large file is never held as
 // payments nor as JSON.
 void PrintWithPayments(Json out, Paymentfile& pf, bool readable) {
-  std::string head = facade::DumpJson(out);  // "{\n ... \n}", an object of at least one member
-  head.resize(head.size() - 2);              // reopened after its last member
+  std::string head = DumpJson(out);  // "{\n ... \n}", an object of at least one member
+  head.resize(head.size() - 2);      // reopened after its last member
   head += ",\n  \"payments\": ";
   std::cout << head;
   if (!readable) {
     std::cout << "null";
   } else {
-    facade::PaymentsJsonStream payments(std::cout, 2);
+    PaymentsJsonStream payments(std::cout, 2);
     pf.VisitPayments([&payments](Payment& p) {
       payments.Add(p);
       return true;

@@ -10,6 +10,7 @@
 
 #include "cli_support.h"
 #include "commands.h"
+#include "json/input.h"
 
 namespace sorvalen::cli {
 namespace {

@@ -11,7 +11,7 @@ namespace sorvalen::cli {
 
 // The chosen subcommand's body: runs once the whole command line is parsed and --now is
 // applied; returns the exit status (0 success, 1 the library failed, 2 usage). It may throw
-// UsageError or facade::JsonInputError (exit 2); any other exception exits 1.
+// UsageError or JsonInputError (exit 2); any other exception exits 1.
 using CommandBody = std::function<int()>;
 
 // Each adds its subcommand and options to app; when the command line selects it, `chosen`

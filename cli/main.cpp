@@ -11,8 +11,9 @@
 #include "cli_support.h"
 #include "commands.h"
 #include "common/messages.h"
-#include "facade/payment_json.h"
 #include "help.h"
+#include "json/json.h"
+#include "json/parse.h"
 #include "sorvalen/date_value.h"
 
 int main(int argc, char** argv) {
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
 
   try {
     if (now->count() > 0) {
-      auto moment = sorvalen::facade::ParseIsoDateTime(now_text);
+      auto moment = ParseIsoDateTime(now_text);
       if (!moment) throw UsageError(std::string(sorvalen::msg::kCliBadNow) + now_text);
       sorvalen::SetFixedNow(*moment);
     }
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     PrintError(e.what());
     return kExitUsage;
-  } catch (const sorvalen::facade::JsonInputError& e) {
+  } catch (const JsonInputError& e) {
     PrintError(e.what());
     return kExitUsage;
   } catch (const std::exception& e) {

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "bbs/cbbs.h"
-#include "facade/payment_json.h"
+#include "bbs/bbs_file.h"
+#include "json/output.h"
 #include "platform/codec.h"
 #include "sorvalen/paymentfile.h"
-#include "telepay/ctelepay.h"
+#include "telepay/telepay_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sorvalen;
@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool read = streamed.VisitPayments([&](Payment& p) {
     if (!kept || seen >= kept->Count()) std::abort();
     ++seen;
-    if (facade::DumpJson(facade::PaymentToJson(p)) !=
-        facade::DumpJson(facade::PaymentToJson(kept->Item(seen))))
+    if (cli::DumpJson(cli::PaymentToJson(p)) != cli::DumpJson(cli::PaymentToJson(kept->Item(seen))))
       std::abort();
     return true;
   });

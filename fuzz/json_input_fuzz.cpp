@@ -8,18 +8,19 @@
 #include <string>
 #include <string_view>
 
-#include "cli_support.h"
-#include "facade/payment_json.h"
+#include "json/input.h"
+#include "json/output.h"
+#include "json/parse.h"
 #include "sorvalen/collection.h"
 #include "sorvalen/payment.h"
 #include "sorvalen/paymentfile.h"
 
 namespace {
 
-using sorvalen::facade::Json;
+using sorvalen::cli::Json;
 
 void Dump(const sorvalen::Collection<sorvalen::Payment>& payments) {
-  (void)sorvalen::facade::DumpJson(sorvalen::facade::PaymentsToJson(&payments));
+  (void)sorvalen::cli::DumpJson(sorvalen::cli::PaymentsToJson(&payments));
 }
 
 void ApplyAll(const Json& input) {
@@ -29,17 +30,17 @@ void ApplyAll(const Json& input) {
     sorvalen::cli::LoadWriteInput(input, file, payments);
     (void)file.CompanyAddress(), (void)file.OrgNumber();
     Dump(payments);
-  } catch (const sorvalen::facade::JsonInputError&) {
+  } catch (const sorvalen::cli::JsonInputError&) {
   }
   try {
     if (input.is_array()) {
-      Dump(sorvalen::facade::PaymentsFromJson(input));
+      Dump(sorvalen::cli::PaymentsFromJson(input));
     } else {
       sorvalen::Collection<sorvalen::Payment> one;
-      one.Add(sorvalen::facade::PaymentFromJson(input, "payment"));
+      one.Add(sorvalen::cli::PaymentFromJson(input, "payment"));
       Dump(one);
     }
-  } catch (const sorvalen::facade::JsonInputError&) {
+  } catch (const sorvalen::cli::JsonInputError&) {
   }
 }
 
@@ -49,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   Json input;
   try {
-    input = sorvalen::facade::ParseJson(text);
-  } catch (const sorvalen::facade::JsonInputError&) {
+    input = sorvalen::cli::ParseJson(text);
+  } catch (const sorvalen::cli::JsonInputError&) {
     return 0;
   }
-  (void)sorvalen::facade::DumpJson(input);
+  (void)sorvalen::cli::DumpJson(input);
   ApplyAll(input);
   return 0;
 }

@@ -13,38 +13,56 @@
 
 namespace sorvalen {
 
+// An owning pointer whose copy copies the object it owns (nothing stays nothing), so that a
+// class holding one keeps its defaulted copy: a copy shares no part with the original.
+template <class T>
+class CopyingPtr {
+ public:
+  CopyingPtr() = default;
+  explicit CopyingPtr(std::unique_ptr<T> owned) noexcept : p_(std::move(owned)) {}
+  CopyingPtr(const CopyingPtr& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  CopyingPtr& operator=(const CopyingPtr& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  CopyingPtr(CopyingPtr&&) noexcept = default;
+  CopyingPtr& operator=(CopyingPtr&&) noexcept = default;
+  ~CopyingPtr() = default;
+
+  T* get() const noexcept { return p_.get(); }
+  T& operator*() const noexcept { return *p_; }
+  T* operator->() const noexcept { return p_.get(); }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  void reset(std::unique_ptr<T> owned = nullptr) noexcept { p_ = std::move(owned); }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
 template <class T>
 class Collection {
  public:
   Collection() = default;
-  Collection(const Collection& o) { *this = o; }
-  Collection& operator=(const Collection& o) {
-    if (this == &o) return *this;
-    items_.clear();
-    items_.reserve(o.items_.size());
-    for (const auto& it : o.items_) items_.push_back(std::make_unique<T>(*it));
-    keys_ = o.keys_;
-    key_of_ = o.key_of_;
-    return *this;
-  }
+  Collection(const Collection&) = default;
+  Collection& operator=(const Collection&) = default;
   Collection(Collection&&) noexcept = default;
   Collection& operator=(Collection&&) noexcept = default;
 
   // Appends a copy (or the moved value); returns the stored item.
   T& Add(T item) {
-    items_.push_back(std::make_unique<T>(std::move(item)));
+    items_.emplace_back(std::make_unique<T>(std::move(item)));
     return *items_.back();
   }
   // Appends a default-constructed item, built in place; returns it.
   T& Emplace() {
-    items_.push_back(std::make_unique<T>());
+    items_.emplace_back(std::make_unique<T>());
     return *items_.back();
   }
   // Appends an item built on the heap, taking it over as it is (no copy, no move of the item);
   // returns the stored item. A null pointer adds nothing and throws std::invalid_argument.
   T& Adopt(std::unique_ptr<T> item) {
     if (!item) throw std::invalid_argument("Collection::Adopt of no item");
-    items_.push_back(std::move(item));
+    items_.emplace_back(std::move(item));
     return *items_.back();
   }
   // Appends under a key; nothing when the key is already taken (the collection is unchanged).
@@ -52,7 +70,7 @@ class Collection {
     if (keys_.count(key)) return nullptr;
     key_of_.resize(items_.size());  // the items added without a key keep an empty one
     key_of_.push_back(key);
-    items_.push_back(std::make_unique<T>(std::move(item)));
+    items_.emplace_back(std::make_unique<T>(std::move(item)));
     keys_.emplace(key, items_.size() - 1);
     return items_.back().get();
   }
@@ -103,15 +121,15 @@ class Collection {
    private:
     Ptr p_{};
   };
-  using iterator = Iter<typename std::vector<std::unique_ptr<T>>::iterator, T>;
-  using const_iterator = Iter<typename std::vector<std::unique_ptr<T>>::const_iterator, const T>;
+  using iterator = Iter<typename std::vector<CopyingPtr<T>>::iterator, T>;
+  using const_iterator = Iter<typename std::vector<CopyingPtr<T>>::const_iterator, const T>;
   iterator begin() { return iterator(items_.begin()); }
   iterator end() { return iterator(items_.end()); }
   const_iterator begin() const { return const_iterator(items_.begin()); }
   const_iterator end() const { return const_iterator(items_.end()); }
 
  private:
-  std::vector<std::unique_ptr<T>> items_;
+  std::vector<CopyingPtr<T>> items_;
   std::vector<std::string> key_of_;  // up to the last item added with a key
   std::unordered_map<std::string, std::size_t> keys_;
 };

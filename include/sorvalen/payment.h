@@ -16,9 +16,10 @@ namespace sorvalen {
 
 class Payment {
  public:
+  // Copies are whole: every property and a copy of each sub-payment.
   Payment() = default;
-  Payment(const Payment& o);
-  Payment& operator=(const Payment& o);
+  Payment(const Payment&) = default;
+  Payment& operator=(const Payment&) = default;
   Payment(Payment&&) noexcept = default;
   Payment& operator=(Payment&&) noexcept = default;
   ~Payment() = default;
@@ -78,7 +79,7 @@ class Payment {
  private:
   Currency provision_;
   std::int16_t provision_code_ = 0;
-  std::unique_ptr<Collection<Payment>> sub_payments_;
+  CopyingPtr<Collection<Payment>> sub_payments_;
 };
 
 // 1 or 3 from currency amount C, rate R, amount A and charges P (all fixed-point).

@@ -13,6 +13,7 @@
 #include "sorvalen/collection.h"
 #include "sorvalen/currency.h"
 #include "sorvalen/payment.h"
+#include "sorvalen/payment_codes.h"
 
 namespace sorvalen {
 
@@ -23,10 +24,13 @@ struct ReadState;  // detection and enumeration results (paymentfile_read.cpp)
 class Paymentfile {
  public:
   // Payment format codes and payment type codes of the write operations.
-  enum Format : std::int16_t { kBBS = 1, kTelepay = 2, kIso20022 = 3 };
-  enum Type : std::int16_t {
-    kWages = 1, kForeign = 2, kDomestic = 3, kCancelMessage = 98, kCancelPayments = 99 };
+  using Format = PaymentFormat;
+  using Type = PaymentType;
+  using enum PaymentFormat;
+  using enum PaymentType;
 
+  // A copy holds the same settings, input and results as the original; it counts as an input of
+  // its own (a reading of the original is not disturbed by the copy, nor the other way).
   Paymentfile();
   ~Paymentfile();
   Paymentfile(const Paymentfile&);
@@ -34,7 +38,8 @@ class Paymentfile {
   Paymentfile(Paymentfile&&) noexcept;
   Paymentfile& operator=(Paymentfile&&) noexcept;
 
-  // ---- Writing settings (plain stored values) ----
+  // ---- Writing settings (plain stored values; all of them are listed by name in
+  // src/facade/write_settings.h) ----
   std::string Companyname;
   std::string CreatedBy;
   std::string GiroFromSetting;
@@ -126,9 +131,6 @@ class Paymentfile {
                           const std::string& authDateTime,
                           std::shared_ptr<BinaryBuffer>& retBD) noexcept;
 
-  // Internal state of the reading half; not for hosts.
-  facade::ReadState& read_state() { return *read_; }
-
  private:
   // The reading half (detection.cpp, paymentfile_read.cpp). Detection and enumeration run once
   // per input; a failure inside the detection leaves it to run again at the next query.
@@ -146,7 +148,7 @@ class Paymentfile {
   std::shared_ptr<BinaryBuffer> file_bd_;
   std::string org_number_;
   std::string company_address_;  // the table's text form
-  std::unique_ptr<facade::ReadState> read_;
+  CopyingPtr<facade::ReadState> read_;
 };
 
 }  // namespace sorvalen

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "bbs/layout.h"
 #include "bbs/reader_layout.h"
 #include "common/errors.h"

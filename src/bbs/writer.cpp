@@ -11,23 +11,22 @@
 #include <string>
 #include <string_view>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "bbs/layout.h"
 #include "common/errors.h"
 #include "common/fixed_width.h"
 #include "common/messages.h"
 #include "common/payment_lookahead.h"
+#include "platform/blanks.h"
 #include "platform/codec.h"
 #include "sorvalen/date_value.h"
+#include "sorvalen/payment_codes.h"
 
 namespace sorvalen {
 namespace {
 
 using namespace bbs;
 
-constexpr std::int16_t kWages = 1;
-constexpr std::int16_t kForeign = 2;
-constexpr std::int16_t kDomestic = 3;
 constexpr int kRecordLength = 80;
 // Transaction type codes, positions 5-6 of records 30 to 50.
 constexpr int kCodeWithAccount = 1;  // wages to an account
@@ -36,16 +35,6 @@ constexpr int kCodeDomestic = 3;
 constexpr int kCodeKid = 12;
 constexpr int kCodeComposite = 16;
 constexpr int kCodeCreditNote = 17;  // record 50 of a negative sub-payment
-
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::string TwoDigits(int n) {
   std::string s = std::to_string(n % 100);
@@ -68,11 +57,11 @@ bool IsComposite(const Payment& payment) noexcept {
 // wins over a KID.
 int TransactionTypeCode(std::int16_t paymenttype, const Payment& payment, const Payment& subject,
                         bool composite) {
-  if (paymenttype == kWages) return IsBlank(payment.Giro) ? kCodeNoAccount : kCodeWithAccount;
+  if (paymenttype == kWages) return IsSpaces(payment.Giro) ? kCodeNoAccount : kCodeWithAccount;
   if (paymenttype == kDomestic) {
     if (composite) return kCodeComposite;
-    if (IsBlank(payment.Giro)) return kCodeNoAccount;
-    if (!IsBlank(subject.KID)) return kCodeKid;
+    if (IsSpaces(payment.Giro)) return kCodeNoAccount;
+    if (!IsSpaces(subject.KID)) return kCodeKid;
     return kCodeDomestic;
   }
   return kCodeDomestic;
@@ -238,7 +227,7 @@ class Remittance {
     rec.SetNumber(f, value);
   }
   static void SetNumber(RecordText& rec, const Field& f, std::string_view digits) {
-    digits = TrimBlanks(digits);
+    digits = TrimSpaces(digits);
     if (IsWellFormed(digits))
       rec.SetNumber(f, digits);
     else
@@ -342,9 +331,9 @@ class Remittance {
       SetCode(rec, FieldOf(kRec50, "txn_type"),
               sub.Amount < Currency() ? kCodeCreditNote : kCodeComposite);
       SetNumber(rec, FieldOf(kRec50, "txn_no"), txn_no_);
-      const std::string& reference = !IsBlank(sub.KID)             ? sub.KID
-                                     : !IsBlank(sub.InvoiceNumber) ? sub.InvoiceNumber
-                                                                   : sub.TextTilGiro;
+      const std::string& reference = !IsSpaces(sub.KID)             ? sub.KID
+                                     : !IsSpaces(sub.InvoiceNumber) ? sub.InvoiceNumber
+                                                                    : sub.TextTilGiro;
       SetText(rec, FieldOf(kRec50, "reference"), reference);
       SetNumber(rec, FieldOf(kRec50, "amount_ore"), AmountInOre(sub.Amount));
     });

@@ -185,7 +185,6 @@ inline constexpr std::string_view kSplitCannotRender = "Cannot build the part fo
 
 // ---- Command ----
 inline constexpr std::string_view kCliPrefix = "sorvalen: ";
-inline constexpr std::string_view kCliNotImplemented = "not implemented";
 inline constexpr std::string_view kCliUnknownCommand = "unknown command: ";
 inline constexpr std::string_view kCliUnknownOption = "unknown option: ";
 inline constexpr std::string_view kCliCannotOpen = "cannot open ";

@@ -15,6 +15,7 @@
 
 #include "common/errors.h"
 #include "common/messages.h"
+#include "platform/blanks.h"
 #include "platform/xml_dom.h"
 
 #ifndef SORVALEN_INSTALL_DATADIR
@@ -48,10 +49,9 @@ std::string LibraryFolder() {
   return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
-std::string Trim(const char* message) {
-  std::string text = message ? message : "";
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
+// A libxml2 message without its line end.
+std::string MessageText(const char* message) {
+  return std::string(TrimEnd(message ? message : "", "\r\n"));
 }
 
 // The first error of a schema parse.
@@ -64,7 +64,7 @@ void OnSchemaError(void* user, xmlErrorPtr error) {
   auto* first = static_cast<FirstError*>(user);
   if (first == nullptr || error == nullptr || first->seen || error->level < XML_ERR_ERROR) return;
   first->seen = true;
-  first->text = Trim(error->message);
+  first->text = MessageText(error->message);
 }
 
 // A compiled schema with the document it was compiled from (the schema refers into it).
@@ -213,7 +213,7 @@ class StreamCheck : public XmlEventLayer {
   // start shows that its parent may hold no element content, about that parent; the message
   // names it. Only a fault named on a hinted element needs its element found.
   void Pin(xmlErrorPtr error) {
-    fault_ = Trim(error->message);
+    fault_ = MessageText(error->message);
     const std::string_view name = NamedElement(fault_);
     if (HintFor(name).empty()) return;
     subject_name_ = std::string(name);

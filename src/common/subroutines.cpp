@@ -9,18 +9,14 @@
 #include <limits>
 #include <type_traits>
 
+#include "platform/blanks.h"
+
 namespace sorvalen {
 namespace {
 
 // Serial day numbers of 1 January 100 and 31 December 9999: the range a date can take.
 constexpr double kMinSerial = -657434.0;
 constexpr double kMaxSerial = 2958466.0;
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::string ShortestReal(double d) {
   char buf[64];
@@ -37,7 +33,7 @@ struct DecimalParts {
 
 std::optional<DecimalParts> SplitDecimal(std::string_view text) {
   const std::string sep = LocaleDecimalSeparator();
-  text = TrimBlanks(text);
+  text = TrimSpacesAndTabs(text);
   DecimalParts p;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     p.negative = text.front() == '-';

@@ -35,9 +35,6 @@ std::vector<xmlNode*> SelectPathNodes(const xmlNode* context, std::string_view p
                                       bool anchored = false);
 std::size_t CountPathNodes(const xmlNode* context, std::string_view path, bool anchored = false);
 
-// The same with a whole document as the context.
-inline const xmlNode* DocNode(const xmlDoc* doc) { return reinterpret_cast<const xmlNode*>(doc); }
-
 // The text of node as GetPathText gives it for a match (empty for nullptr).
 std::string ElementText(const xmlNode* node, bool decimal = false);
 // The named attribute of node as GetPathAttribute gives it for a match.

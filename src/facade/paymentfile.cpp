@@ -2,41 +2,14 @@
 // splitting, and the approval package live in paymentfile_*.cpp.
 #include "sorvalen/paymentfile.h"
 
-#include <atomic>
-#include <cstdint>
-
 #include "facade/read_state.h"
 #include "platform/text_table.h"
 
 namespace sorvalen {
-namespace {
-// A number no other input of any Paymentfile has had.
-std::uint64_t NewInputNumber() {
-  static std::atomic<std::uint64_t> last{0};
-  return ++last;
-}
-}  // namespace
-
-Paymentfile::Paymentfile() : read_(std::make_unique<facade::ReadState>()) {
-  read_->input = NewInputNumber();
-}
+Paymentfile::Paymentfile() : read_(std::make_unique<facade::ReadState>()) {}
 Paymentfile::~Paymentfile() = default;
-Paymentfile::Paymentfile(const Paymentfile& o) { *this = o; }
-Paymentfile& Paymentfile::operator=(const Paymentfile& o) {
-  if (this == &o) return *this;
-  Companyname = o.Companyname, CreatedBy = o.CreatedBy, GiroFromSetting = o.GiroFromSetting;
-  BBSCustomerid = o.BBSCustomerid, BBSContractid = o.BBSContractid;
-  TelepayTransSequence = o.TelepayTransSequence, HeadSequencenr = o.HeadSequencenr;
-  Division = o.Division, Operator = o.Operator, msgid = o.msgid, ISOInitgPtyID = o.ISOInitgPtyID;
-  ISODbtrId = o.ISODbtrId, ISODivision = o.ISODivision, BatchBookingType = o.BatchBookingType;
-  UseFilePrefix = o.UseFilePrefix, UseClientSpecificFilename = o.UseClientSpecificFilename;
-  m_error = o.m_error;
-  filename_ = o.filename_, file_sb_ = o.file_sb_, file_bd_ = o.file_bd_;
-  org_number_ = o.org_number_, company_address_ = o.company_address_;
-  read_ = std::make_unique<facade::ReadState>(*o.read_);
-  read_->input = NewInputNumber();
-  return *this;
-}
+Paymentfile::Paymentfile(const Paymentfile&) = default;
+Paymentfile& Paymentfile::operator=(const Paymentfile&) = default;
 Paymentfile::Paymentfile(Paymentfile&&) noexcept = default;
 Paymentfile& Paymentfile::operator=(Paymentfile&&) noexcept = default;
 
@@ -62,7 +35,7 @@ void ResetResults(facade::ReadState& r) {
   r.detected = false;
   r.enumerated = false;
   r.totals = false;
-  r.input = NewInputNumber();
+  r.input.Renew();
 }
 }  // namespace
 

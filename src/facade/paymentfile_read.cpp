@@ -9,13 +9,13 @@
 #include <type_traits>
 #include <variant>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "common/errors.h"
 #include "common/messages.h"
 #include "facade/read_state.h"
 #include "iso20022/in/readers.h"
 #include "sorvalen/paymentfile.h"
-#include "telepay/ctelepay.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen {
 namespace {
@@ -141,8 +141,8 @@ bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noex
     if (!r.detected) return false;
     // visit may query this object, even give it a new input: the text or document being read
     // has owners here, and a reading whose input was replaced on the way stops.
-    const std::uint64_t input = r.input;
-    const auto same_input = [&] { return read_ && read_->input == input; };
+    const std::uint64_t input = r.input.value();
+    const auto same_input = [&] { return read_ && read_->input.value() == input; };
     const bool flat = r.IsTelepay || r.IsBBS;
     const std::shared_ptr<StringBuffer> text = file_sb_;
     const std::shared_ptr<const ReceivedXml> doc = r.detected_doc;

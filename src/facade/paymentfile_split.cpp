@@ -28,7 +28,7 @@
 #include "platform/xml_dom.h"
 #include "platform/xml_tree.h"
 #include "sorvalen/paymentfile.h"
-#include "telepay/ctelepay.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen {
 namespace {

@@ -16,17 +16,17 @@
 #include <utility>
 #include <variant>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "common/errors.h"
 #include "common/file.h"
 #include "common/messages.h"
-#include "iso20022/out/ciso20022.h"
-#include "iso20022/out/cisocamt55.h"
+#include "iso20022/out/camt055_writer.h"
+#include "iso20022/out/pain001_writer.h"
 #include "platform/fault_hook.h"
 #include "platform/text_table.h"
 #include "platform/xml_tree.h"
 #include "sorvalen/paymentfile.h"
-#include "telepay/ctelepay.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen {
 namespace {
@@ -56,31 +56,8 @@ using AnyWriter = std::variant<cBBS, cTelepay, cISO20022, cISOcamt55>;
 static_assert(FlatWriter<cBBS> && FlatWriter<cTelepay>);
 static_assert(IsoWriter<cISO20022> && IsoWriter<cISOcamt55>);
 
-constexpr std::int16_t kWages = 1, kForeign = 2, kDomestic = 3, kCancel98 = 98, kCancel99 = 99;
-
 bool IsCancellation(std::int16_t paymenttype) {
-  return paymenttype == kCancel98 || paymenttype == kCancel99;
-}
-
-// The facade's settings at the time of the call, as the writers receive them.
-struct WriterSettings {
-  std::string Companyname, CompanyAddress, CreatedBy, GiroFromSetting, BBSCustomerid, BBSContractid,
-      Division, Operator, msgid, ISOInitgPtyID, ISODbtrId, ISODivision, OrgNumber;
-  std::int32_t TelepayTransSequence = 0, HeadSequencenr = 0;
-  std::int16_t BatchBookingType = 0;
-};
-
-WriterSettings SnapshotOf(const Paymentfile& pf, const std::string& org_number) {
-  WriterSettings s;
-  s.Companyname = pf.Companyname, s.CompanyAddress = pf.CompanyAddress();
-  s.CreatedBy = pf.CreatedBy, s.GiroFromSetting = pf.GiroFromSetting;
-  s.BBSCustomerid = pf.BBSCustomerid, s.BBSContractid = pf.BBSContractid;
-  s.Division = pf.Division, s.Operator = pf.Operator, s.msgid = pf.msgid;
-  s.ISOInitgPtyID = pf.ISOInitgPtyID, s.ISODbtrId = pf.ISODbtrId, s.ISODivision = pf.ISODivision;
-  s.OrgNumber = org_number;
-  s.TelepayTransSequence = pf.TelepayTransSequence, s.HeadSequencenr = pf.HeadSequencenr;
-  s.BatchBookingType = pf.BatchBookingType;
-  return s;
+  return paymenttype == kCancelMessage || paymenttype == kCancelPayments;
 }
 
 // ---- Files ----
@@ -126,13 +103,14 @@ bool SaveDocument(const std::string& path, const std::string& xml, std::string& 
   return false;
 }
 
-// The writer for the family and type with its settings, or nothing when the family does not
-// write that type ("Not supported on this format"). An unknown family is a run-time error.
-std::optional<AnyWriter> PrepareWriter(const WriterSettings& s, std::int16_t paymentformat,
-                                       std::int16_t paymenttype) {
+// The writer for the family and type with the facade's settings as they are at the call
+// (org_number: the stored OrgNumber, never read from an input), or nothing when the family does
+// not write that type ("Not supported on this format"). An unknown family is a run-time error.
+std::optional<AnyWriter> PrepareWriter(const Paymentfile& s, const std::string& org_number,
+                                       std::int16_t paymentformat, std::int16_t paymenttype) {
   std::optional<AnyWriter> writer;
   switch (paymentformat) {
-    case Paymentfile::kBBS: {
+    case kBBS: {
       if (IsCancellation(paymenttype)) return std::nullopt;
       cBBS w;
       w.BBSCustomerid = s.BBSCustomerid;
@@ -141,7 +119,7 @@ std::optional<AnyWriter> PrepareWriter(const WriterSettings& s, std::int16_t pay
       writer.emplace(std::move(w));
       break;
     }
-    case Paymentfile::kTelepay: {
+    case kTelepay: {
       if (IsCancellation(paymenttype)) return std::nullopt;
       cTelepay w;
       w.TelepayTransSequence = s.TelepayTransSequence;
@@ -150,11 +128,11 @@ std::optional<AnyWriter> PrepareWriter(const WriterSettings& s, std::int16_t pay
       writer.emplace(std::move(w));
       break;
     }
-    case Paymentfile::kIso20022: {
+    case kIso20022: {
       auto common = [&s](auto& w) {
         w.Companyname = s.Companyname;
         if constexpr (std::is_same_v<std::decay_t<decltype(w)>, cISO20022>)
-          w.CompanyAddress = s.CompanyAddress;
+          w.CompanyAddress = s.CompanyAddress();
         w.msgid = s.msgid;
         w.InitgPtyId = s.ISOInitgPtyID;
         w.DbtrId = s.ISODbtrId;
@@ -177,8 +155,8 @@ std::optional<AnyWriter> PrepareWriter(const WriterSettings& s, std::int16_t pay
       throw RuntimeError(std::string(msg::kUnknownPaymentformat) + std::to_string(paymentformat));
   }
   std::visit(
-      [&s](auto& w) {
-        w.OrgNumber = s.OrgNumber;
+      [&](auto& w) {
+        w.OrgNumber = org_number;
         w.GiroFromSetting = s.GiroFromSetting;
         w.HeadSequencenr = s.HeadSequencenr;
       },
@@ -196,8 +174,8 @@ std::string FilePrefix(bool use_prefix, std::int16_t paymenttype) {
       return "U";
     case kDomestic:
       return "I";
-    case kCancel98:
-    case kCancel99:
+    case kCancelMessage:
+    case kCancelPayments:
       return "S";
     default:
       return {};
@@ -208,13 +186,13 @@ std::string FileName(std::int16_t paymentformat, std::int16_t paymenttype, bool 
                      const std::string& client_part) {
   std::string base, extension;
   switch (paymentformat) {
-    case Paymentfile::kBBS:
+    case kBBS:
       base = "DIRREM", extension = ".BBS";
       break;
-    case Paymentfile::kTelepay:
+    case kTelepay:
       base = "TILTB", extension = ".TBD";
       break;
-    case Paymentfile::kIso20022:
+    case kIso20022:
       if (IsCancellation(paymenttype))
         base = "ISO_CAMT055_", extension = ".xml";
       else
@@ -234,14 +212,14 @@ std::string WriterFailure(const std::string& writer_error, std::int16_t paymentt
 }
 
 // Format 3 only: the camt.055 or pain.001 document, or nothing with error set.
-std::optional<XmlTree> BuildIsoDocument(const WriterSettings& s, std::int16_t paymentformat,
-                                        std::int16_t paymenttype, Collection<Payment>& payments,
-                                        std::string& error) {
-  if (paymentformat == Paymentfile::kBBS || paymentformat == Paymentfile::kTelepay) {
+std::optional<XmlTree> BuildIsoDocument(const Paymentfile& s, const std::string& org_number,
+                                        std::int16_t paymentformat, std::int16_t paymenttype,
+                                        Collection<Payment>& payments, std::string& error) {
+  if (paymentformat == kBBS || paymentformat == kTelepay) {
     error = std::string(msg::kOnlyIsoFiles);
     return std::nullopt;
   }
-  std::optional<AnyWriter> writer = PrepareWriter(s, paymentformat, paymenttype);
+  std::optional<AnyWriter> writer = PrepareWriter(s, org_number, paymentformat, paymenttype);
   return std::visit(
       [&](auto& w) -> std::optional<XmlTree> {
         if constexpr (IsoWriter<std::decay_t<decltype(w)>>) {
@@ -262,8 +240,7 @@ bool Paymentfile::WritePaymentfile(std::int16_t paymentformat, std::int16_t paym
                                    Collection<Payment>& payments, const std::string& destpath,
                                    std::string& retFilename) noexcept {
   return Guarded(m_error, msg::kWritePrefix, [&]() -> bool {
-    const WriterSettings settings = SnapshotOf(*this, org_number_);
-    std::optional<AnyWriter> writer = PrepareWriter(settings, paymentformat, paymenttype);
+    std::optional<AnyWriter> writer = PrepareWriter(*this, org_number_, paymentformat, paymenttype);
     if (!writer) {
       m_error = std::string(msg::kNotSupportedOnFormat);
       return false;
@@ -322,8 +299,7 @@ bool Paymentfile::WritePaymentfileSB(std::int16_t paymentformat, std::int16_t pa
                                      Collection<Payment>& payments, const std::string&,
                                      StringBuffer& retFileSB) noexcept {
   std::optional<XmlTree> doc = Guarded(m_error, msg::kWritePrefix, [&] {
-    return BuildIsoDocument(SnapshotOf(*this, org_number_), paymentformat, paymenttype, payments,
-                            m_error);
+    return BuildIsoDocument(*this, org_number_, paymentformat, paymenttype, payments, m_error);
   });
   if (!doc) return false;
   try {
@@ -338,8 +314,7 @@ bool Paymentfile::WritePaymentfileBD(std::int16_t paymentformat, std::int16_t pa
                                      Collection<Payment>& payments, const std::string&,
                                      BinaryBuffer& retFileBD) noexcept {
   std::optional<XmlTree> doc = Guarded(m_error, msg::kWritePrefix, [&] {
-    return BuildIsoDocument(SnapshotOf(*this, org_number_), paymentformat, paymenttype, payments,
-                            m_error);
+    return BuildIsoDocument(*this, org_number_, paymentformat, paymenttype, payments, m_error);
   });
   if (!doc) return false;
   try {

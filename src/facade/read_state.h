@@ -1,18 +1,44 @@
 // The reading half of Paymentfile: detection results and the enumeration cache.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "platform/received_xml.h"
 #include "platform/text_table.h"
 #include "sorvalen/collection.h"
 #include "sorvalen/payment.h"
 
 namespace sorvalen::facade {
+
+// A number no other input of any Paymentfile has had: a new one at construction, at a copy and
+// at Renew; a move keeps it.
+class InputNumber {
+ public:
+  InputNumber() : value_(Next()) {}
+  InputNumber(const InputNumber&) : value_(Next()) {}
+  InputNumber& operator=(const InputNumber& o) {
+    if (this != &o) value_ = Next();
+    return *this;
+  }
+  InputNumber(InputNumber&&) noexcept = default;
+  InputNumber& operator=(InputNumber&&) noexcept = default;
+  ~InputNumber() = default;
+
+  void Renew() { value_ = Next(); }
+  std::uint64_t value() const { return value_; }
+
+ private:
+  static std::uint64_t Next() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+  }
+  std::uint64_t value_;
+};
 
 struct ReadState {
   bool IsTelepay = false, IsBBS = false, IsISO20022 = false, IsReceipt = false, IsOcr = false,
@@ -33,7 +59,7 @@ struct ReadState {
   bool enumerated = false;
   // Tells this input from every other (assigned or copied), so that a reading can tell that its
   // input was replaced while it ran.
-  std::uint64_t input = 0;
+  InputNumber input;
   // The reader's totals are known from a reading that streamed its payments to the end.
   bool totals = false;
   // Whether the detection's pass over a file from the clearing house keeps what it read (not

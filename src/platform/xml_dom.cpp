@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/blanks.h"
 #include "platform/file_bytes.h"
 
 namespace sorvalen {
@@ -25,15 +26,8 @@ struct ParseState {
   bool doctype = false;
 };
 
-std::string Trimmed(const char* message) {
-  std::string text = message ? message : "";
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-    text.pop_back();
-  return text;
-}
-
 std::string Describe(const xmlError* error) {
-  std::string text = Trimmed(error->message);
+  std::string text(TrimEnd(error->message ? error->message : "", "\r\n "));
   if (error->line > 0) text = "line " + std::to_string(error->line) + ": " + text;
   return text;
 }
@@ -424,17 +418,6 @@ xmlNode* AppendChild(xmlNode* parent, xmlNode* child) {
     xmlUnlinkNode(child);
   }
   return xmlAddChild(parent, child);
-}
-
-xmlNode* InsertBefore(xmlNode* ref, xmlNode* node) {
-  if (ref == nullptr || node == nullptr || ref->parent == nullptr) return nullptr;
-  if (node->doc != ref->doc) {
-    node = xmlDocCopyNode(node, ref->doc, 1);
-    if (node == nullptr) return nullptr;
-  } else if (node->parent != nullptr) {
-    xmlUnlinkNode(node);
-  }
-  return xmlAddPrevSibling(ref, node);
 }
 
 void SetAttribute(xmlNode* element, std::string_view name, std::string_view value) {

@@ -133,8 +133,6 @@ class DomDocument {
 // Appends child as the last child of parent; adopts it into parent's document first when it
 // belongs to another one (or to none). Returns child, or nullptr when either is absent.
 xmlNode* AppendChild(xmlNode* parent, xmlNode* child);
-// Inserts node before ref (same parent); nullptr when either is absent or ref has no parent.
-xmlNode* InsertBefore(xmlNode* ref, xmlNode* node);
 // Sets (adds or replaces) an attribute on an element; "xmlns" and "xmlns:p" become declarations.
 void SetAttribute(xmlNode* element, std::string_view name, std::string_view value);
 // The element's local name ("" for an absent node).

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/blanks.h"
 #include "platform/xml_dom.h"
 
 namespace sorvalen {
@@ -152,10 +153,6 @@ std::string QualifiedName(const xmlNode* node) {
   return name;
 }
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
 XmlElement FromNode(const xmlNode* node) {
   XmlElement e(QualifiedName(node));
   for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
@@ -181,7 +178,7 @@ XmlElement FromNode(const xmlNode* node) {
       text += reinterpret_cast<const char*>(c->content);
     }
   }
-  if (!(has_elements && IsBlank(text))) e.SetText(std::move(text));
+  if (!(has_elements && IsWhiteSpace(text))) e.SetText(std::move(text));
   return e;
 }
 

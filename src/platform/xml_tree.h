@@ -22,7 +22,6 @@ class XmlElement {
       : tag_(std::move(tag)), text_(std::move(text)) {}
 
   const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
   const std::string& text() const { return text_; }
   void SetText(std::string text) { text_ = std::move(text); }
 

@@ -18,13 +18,10 @@
 #include "sorvalen/collection.h"
 #include "sorvalen/currency.h"
 #include "sorvalen/payment.h"
-#include "telepay/ctelepay.h"
+#include "sorvalen/payment_codes.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen::telepay {
-
-inline constexpr std::int16_t kWages = 1;
-inline constexpr std::int16_t kForeign = 2;
-inline constexpr std::int16_t kDomestic = 3;
 
 // The next value of a sequence counter: a negative counter counts as 0, and one at its maximum
 // wraps to 0, before the increment.
@@ -36,8 +33,6 @@ inline constexpr std::size_t kDecimalSize = 24;
 std::string_view Decimal(char (&buffer)[kDecimalSize], std::int64_t value);
 // The amount without sign in hundredths, halves away from zero.
 std::int64_t AmountInMinorUnits(Currency amount);
-// Blank: empty once leading and trailing blanks are removed.
-bool IsBlank(std::string_view text);
 // A real invoice number: trimmed, neither empty nor "0".
 bool IsRealInvoiceNumber(std::string_view text);
 

@@ -10,6 +10,7 @@
 #include "common/messages.h"
 #include "common/payment_lookahead.h"
 #include "common/subroutines.h"
+#include "platform/blanks.h"
 #include "sorvalen/date_value.h"
 #include "telepay/batch_writer.h"
 #include "telepay/layout.h"
@@ -36,20 +37,20 @@ std::string InvoiceDateText(const std::string& text) {
 // The free-text line of a BETFOR23: the first rule that applies. Built in text when it is not
 // the sub-payment's own TextTilGiro.
 std::string_view FreeText(const Payment& sub, std::string& text) {
-  if (!IsBlank(sub.TextTilGiro)) return sub.TextTilGiro;
+  if (!IsSpaces(sub.TextTilGiro)) return sub.TextTilGiro;
   text.clear();
   if (IsRealInvoiceNumber(sub.InvoiceNumber)) {
     text += sub.Amount < Currency{} ? msg::kTelepayCreditNote : msg::kTelepayInvoice;
     text += sub.InvoiceNumber;
-    if (!IsBlank(sub.CustomerNo)) {
+    if (!IsSpaces(sub.CustomerNo)) {
       text += msg::kTelepayCustomerNoAfterInvoice;
       text += sub.CustomerNo;
     }
-  } else if (!IsBlank(sub.CustomerNo)) {
+  } else if (!IsSpaces(sub.CustomerNo)) {
     text += msg::kTelepayCustomerNo;
     text += sub.CustomerNo;
     text += msg::kTelepayUnspecifiedInvoice;
-  } else if (!IsBlank(sub.KID)) {
+  } else if (!IsSpaces(sub.KID)) {
     text += msg::kTelepayKid;
     text += sub.KID;
   }
@@ -80,7 +81,7 @@ int BatchWriter::TextCode(std::int16_t paymenttype, const Payment& payment) {
     if (subs == nullptr) return kCodeKid;
     bool any_blank_kid = false, any_loose = false;
     for (const Payment& sub : *subs) {
-      any_blank_kid = any_blank_kid || IsBlank(sub.KID);
+      any_blank_kid = any_blank_kid || IsSpaces(sub.KID);
       any_loose = any_loose || sub.IsMerged || !IsRealInvoiceNumber(sub.InvoiceNumber);
     }
     if (!any_blank_kid) return kCodeKid;
@@ -158,7 +159,7 @@ bool BatchWriter::BuildBetfor22(const Payment& payment, const Payment& sub) {
 bool BatchWriter::BuildBetfor23(int text_code, const Payment& payment, const Payment& sub) {
   return Record(kBetfor23Name, [&] {
     const bool free_text = text_code == kCodeFreeText;
-    const bool invoice_fields = !free_text && IsBlank(sub.KID);
+    const bool invoice_fields = !free_text && IsSpaces(sub.KID);
     RecordText rec = RecordText::Of<kBetfor23>();
     StartTransfer(rec, kDomestic, payment);
     if (free_text) {
@@ -172,7 +173,7 @@ bool BatchWriter::BuildBetfor23(int text_code, const Payment& payment, const Pay
     if (invoice_fields) {
       rec.Set(FieldOf(kBetfor23, "invoice_number"), sub.InvoiceNumber);
       rec.Set(FieldOf(kBetfor23, "customer_no"), sub.CustomerNo);
-      if (!IsBlank(sub.InvoiceDate))
+      if (!IsSpaces(sub.InvoiceDate))
         rec.Set(FieldOf(kBetfor23, "invoice_date"), InvoiceDateText(sub.InvoiceDate));
     }
     return CompleteRecord(kBetfor23Name, rec);
@@ -226,7 +227,7 @@ std::optional<TextTable> BatchWriter::FormatWageBatch(Collection<Payment>& payme
       const Collection<Payment>* subs = payment.SubPaymentsIfAny();
       if (subs == nullptr) continue;
       for (const Payment& sub : *subs) {
-        if (!IsBlank(sub.KID)) {
+        if (!IsSpaces(sub.KID)) {
           steps.push_back({Kind::kKidTransfer, &payment, &sub});
           header_needed = true;
           continue;

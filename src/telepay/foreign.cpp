@@ -1,20 +1,11 @@
 // Telepay foreign records (BETFOR01 to BETFOR04) and the foreign batch.
 #include "common/errors.h"
 #include "common/messages.h"
+#include "platform/blanks.h"
 #include "telepay/batch_writer.h"
 #include "telepay/layout.h"
 
 namespace sorvalen::telepay {
-namespace {
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
-
 bool BatchWriter::BuildBetfor01(std::int16_t paymenttype, const Payment& payment) {
   return Record(kBetfor01Name, [&] {
     RecordText rec = RecordText::Of<kBetfor01>();
@@ -38,7 +29,7 @@ bool BatchWriter::BuildBetfor02(std::int16_t paymenttype, const Payment& payment
     rec.Set(FieldOf(kBetfor02, "bank_address_1"), payment.Bankaddress);
     rec.Set(FieldOf(kBetfor02, "bank_address_2"), payment.Bankaddress2);
     rec.Set(FieldOf(kBetfor02, "bank_address_3"), payment.Bankaddress3);
-    if (Trim(payment.SWIFTcoderembbank) != "0")
+    if (TrimSpaces(payment.SWIFTcoderembbank) != "0")
       rec.Set(FieldOf(kBetfor02, "swift_reimbursement"), payment.SWIFTcoderembbank);
     rec.Set(FieldOf(kBetfor02, "bank_country"), payment.BankLandkode);
     rec.Set(FieldOf(kBetfor02, "bank_code"), payment.Bankkode);
@@ -54,7 +45,7 @@ bool BatchWriter::BuildBetfor03(const Payment& payment) {
     rec.Set(FieldOf(kBetfor03, "name"), payment.Name);
     rec.Set(FieldOf(kBetfor03, "address_1"), payment.Address);
     const std::string postal_line = payment.PostalCode + " " + payment.City;
-    if (IsBlank(payment.Address2)) {
+    if (IsSpaces(payment.Address2)) {
       rec.Set(FieldOf(kBetfor03, "address_2"), postal_line);
     } else {
       rec.Set(FieldOf(kBetfor03, "address_2"), payment.Address2);
@@ -72,7 +63,7 @@ bool BatchWriter::BuildBetfor04(const Payment& payment, const Payment& sub) {
     std::string text;
     if (IsRealInvoiceNumber(sub.InvoiceNumber))
       text = std::string(msg::kTelepayForeignInvoice) + sub.InvoiceNumber;
-    else if (!IsBlank(sub.TextGiroAbroad))
+    else if (!IsSpaces(sub.TextGiroAbroad))
       text = sub.TextGiroAbroad;
     else
       text = sub.TextTilGiro;

@@ -6,10 +6,11 @@
 
 #include "common/errors.h"
 #include "common/messages.h"
+#include "platform/blanks.h"
 #include "sorvalen/date_value.h"
 #include "telepay/batch_writer.h"
-#include "telepay/ctelepay.h"
 #include "telepay/layout.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen {
 
@@ -18,11 +19,11 @@ std::optional<TextTable> cTelepay::FormatData(Collection<Payment>& payments,
   return Guarded(m_error, msg::kTelepayFormatDataPrefix, [&]() -> std::optional<TextTable> {
     telepay::BatchWriter batch(*this);
     switch (paymenttype) {
-      case telepay::kWages:
+      case kWages:
         return batch.FormatWageBatch(payments);
-      case telepay::kForeign:
+      case kForeign:
         return batch.FormatForeignBatch(payments);
-      case telepay::kDomestic:
+      case kDomestic:
         return batch.FormatDomesticBatch(payments);
       default:
         m_error = std::string(msg::kTelepayUnknownPaymenttype) + std::to_string(paymenttype);
@@ -55,22 +56,13 @@ std::string_view Decimal(char (&buffer)[kDecimalSize], std::int64_t value) {
 
 std::int64_t AmountInMinorUnits(Currency amount) { return amount.Abs().ToMinorUnits(2); }
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
 bool IsRealInvoiceNumber(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return false;
-  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  return text != "0";
+  text = TrimSpaces(text);
+  return !text.empty() && text != "0";
 }
 
 void SetAccount(RecordText& rec, const Field& field, std::string_view account) {
-  const auto first = account.find_first_not_of(' ');
-  account = first == std::string_view::npos
-                ? std::string_view{}
-                : account.substr(first, account.find_last_not_of(' ') - first + 1);
+  account = TrimSpaces(account);
   if (Utf8Length(account) > static_cast<std::size_t>(field.width()))
     throw RuntimeError(std::string(msg::kTelepayAccountTooLong) + std::string(account));
   rec.Set(field, account);

@@ -16,9 +16,10 @@
 #include "common/messages.h"
 #include "common/record_line.h"
 #include "common/subroutines.h"
+#include "platform/blanks.h"
 #include "platform/codec.h"
-#include "telepay/ctelepay.h"
 #include "telepay/reader_layout.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen {
 namespace {
@@ -26,16 +27,10 @@ namespace {
 using telepay::kReadBetfor01, telepay::kReadBetfor03, telepay::kReadBetfor04,
     telepay::kReadBetfor21, telepay::kReadBetfor22, telepay::kReadBetfor23, telepay::kReadCommon;
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 // The text as a number divided by 10^shift, exactly; nothing when it is not a number (optional
 // sign, digits, optional "." or "," and digits) or out of the amount range.
 std::optional<Currency> Scaled(std::string_view text, int shift) {
-  text = Trimmed(text);
+  text = TrimSpaces(text);
   std::string sign;
   std::string_view digits = text;
   if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
@@ -76,7 +71,7 @@ Currency StrictHundredths(std::string_view text) {
 // A real from the text with `decimals` implied decimals ("012345678900" with 8 is 123.456789);
 // 0 when no number. Exact decimal digits up to the double's precision.
 double LenientReal(std::string_view text, int decimals) {
-  text = Trimmed(text);
+  text = TrimSpaces(text);
   bool neg = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+'))
     neg = text.front() == '-', text.remove_prefix(1);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "bbs/sample_payments.h"
 #include "platform/codec.h"
 #include "sorvalen/paymentfile.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "support/paths.h"
 
 namespace sorvalen {

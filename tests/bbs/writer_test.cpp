@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bbs/cbbs.h"
+#include "bbs/bbs_file.h"
 #include "bbs/layout.h"
 #include "bbs/sample_payments.h"
 #include "common/fixed_width.h"

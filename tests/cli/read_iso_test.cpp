@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "cli/cli_run.h"
-#include "facade/payment_json.h"
+#include "json/json.h"
 #include "support/paths.h"
 
 namespace sorvalen::test {
 namespace {
 
 namespace fs = std::filesystem;
-using facade::Json;
+using cli::Json;
 
 struct ReadCase {
   const char* name;

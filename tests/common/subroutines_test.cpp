@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/record_line.h"
-#include "date_print.h"
+#include "support/date_print.h"
 
 namespace sorvalen {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/iso_codes.h"
-#include "facade/payment_json.h"
+#include "json/output.h"
 #include "sorvalen/paymentfile.h"
 #include "support/paths.h"
 
@@ -382,7 +382,7 @@ TEST(PaymentfileRead, GoldenPayments) {
   for (const auto& c : cases) {
     Paymentfile pf;
     pf.Setfilename(c.input);
-    const std::string got = facade::DumpJson(facade::PaymentsToJson(pf.payments())) + "\n";
+    const std::string got = cli::DumpJson(cli::PaymentsToJson(pf.payments())) + "\n";
     EXPECT_EQ(pf.m_error, "") << c.name;
     if (std::getenv("SORVALEN_UPDATE_GOLDEN")) test::WriteFileBytes(c.expected, got);
     const std::string actual = test::TempDir("golden_read_" + std::string(c.name)) + "/actual.json";
@@ -452,12 +452,12 @@ TEST(PaymentfileReadTest, VisitPaymentsStreamsWhatPaymentsHolds) {
     streamed.SetfileBD(bytes);
     std::vector<std::string> seen;
     EXPECT_TRUE(streamed.VisitPayments([&](Payment& p) {
-      seen.push_back(facade::DumpJson(facade::PaymentToJson(p)));
+      seen.push_back(cli::DumpJson(cli::PaymentToJson(p)));
       return true;
     }));
     ASSERT_EQ(seen.size(), all->Count());
     for (std::size_t i = 0; i < seen.size(); ++i)
-      EXPECT_EQ(seen[i], facade::DumpJson(facade::PaymentToJson(all->Item(i + 1)))) << i;
+      EXPECT_EQ(seen[i], cli::DumpJson(cli::PaymentToJson(all->Item(i + 1)))) << i;
     EXPECT_EQ(Totals(streamed), Totals(kept));
     EXPECT_EQ(streamed.m_error, kept.m_error);
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "common/schema_validation.h"
-#include "facade/payment_json.h"
+#include "json/output.h"
 #include "sorvalen/sorvalen.h"
 #include "support/paths.h"
 
@@ -31,7 +31,7 @@ namespace sorvalen {
 namespace {
 
 namespace fs = std::filesystem;
-using facade::Json;
+using cli::Json;
 
 constexpr unsigned kTimeLimitSeconds = 240;  // a sanitizer build on a busy machine is slow
 constexpr int kOverTime = 128 + SIGALRM;
@@ -351,7 +351,7 @@ std::string QueryAll(Paymentfile& f) {
   r << "known=" << known << "\n"
     << f.ISOMsgID() << f.ISOCreDtTm() << f.ISOOriginalMsgId() << f.ISOGrpSts() << f.ISOGrpStsDesc()
     << f.BBSshipmentid() << f.BBSContractid << f.OrgNumber() << "\n";
-  r << facade::DumpJson(facade::PaymentsToJson(f.payments())) << "\n";
+  r << cli::DumpJson(cli::PaymentsToJson(f.payments())) << "\n";
   if (const Collection<std::string>* giros = f.ListOfPaymentGiros())
     for (const std::string& g : *giros) r << g << "\n";
   r << f.HasMultiplePaymentGiros() << f.AvtaleGiroData() << f.GetReceptionStatus() << "\n"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "iso20022/iso_out_fixture.h"
-#include "iso20022/out/ciso20022.h"
-#include "iso20022/out/cisocamt55.h"
+#include "iso20022/out/camt055_writer.h"
+#include "iso20022/out/pain001_writer.h"
 #include "support/xml_assert.h"
 
 namespace sorvalen::test {

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "facade/payment_json.h"
 #include "iso20022/in/readers.h"
 #include "iso_in_support.h"
+#include "json/output.h"
 #include "support/paths.h"
 
 namespace sorvalen::test {
 namespace {
 
 namespace fs = std::filesystem;
-using facade::Json;
+using cli::Json;
 
 template <class Reader>
 Json ReadAsJson(const std::string& xml) {
@@ -32,7 +32,7 @@ Json ReadAsJson(const std::string& xml) {
   return Json{{"OrgNumber", reader.OrgNumber},
               {"GiroSourceList", giros},
               {"m_error", reader.m_error},
-              {"payments", facade::PaymentsToJson(payments ? &*payments : nullptr)}};
+              {"payments", cli::PaymentsToJson(payments ? &*payments : nullptr)}};
 }
 
 // The reader by the file's name (pain002_*, camt029_*, camt054_debit_*, camt054_credit_*) or, for
@@ -82,13 +82,13 @@ TEST(IsoReaderGolden, FixturesAndSamplesMatchExpectedJson) {
     const std::string name = fs::path(g.input).filename().string();
     const std::string xml = ReadFileBytes(g.input);
     const ReadFn read = ReaderFor(name, xml);
-    const std::string actual = facade::DumpJson(read(xml)) + "\n";
-    EXPECT_EQ(facade::DumpJson(read(WithNamespacePrefix(xml))) + "\n", actual)
+    const std::string actual = cli::DumpJson(read(xml)) + "\n";
+    EXPECT_EQ(cli::DumpJson(read(WithNamespacePrefix(xml))) + "\n", actual)
         << "the namespace-prefixed copy reads differently";
     {
       CommaLocale comma;
       if (comma.ok()) {
-        EXPECT_EQ(facade::DumpJson(read(xml)) + "\n", actual)
+        EXPECT_EQ(cli::DumpJson(read(xml)) + "\n", actual)
             << "a comma-decimal locale reads differently";
       }
     }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "iso20022/out/ciso20022.h"
+#include "iso20022/out/pain001_writer.h"
 #include "sorvalen/collection.h"
 #include "sorvalen/date_value.h"
 #include "sorvalen/payment.h"

@@ -2,7 +2,7 @@
 
 #include "common/messages.h"
 #include "iso20022/iso_out_fixture.h"
-#include "iso20022/out/ciso20022.h"
+#include "iso20022/out/pain001_writer.h"
 #include "support/xml_assert.h"
 
 namespace sorvalen::test {

@@ -154,15 +154,13 @@ TEST(XmlDomTest, BuildsCopiesAndSaves) {
   EXPECT_EQ(LocalName(copy), "Ntry");
   EXPECT_EQ(NodeText(copy), "5");
   EXPECT_EQ(NodeXml(copy), "<Ntry xmlns=\"urn:src\"><Amt>5</Amt></Ntry>");  // keeps its namespace
-  InsertBefore(copy, part.CreateElement("GrpHdr"));
 
   const std::string xml = part.ToXml();
   EXPECT_TRUE(test::HasText(xml, "Document/Ntry/Amt", "5"));
-  EXPECT_TRUE(test::HasText(xml, "Document/GrpHdr", ""));
   DomDocument again;
   ASSERT_TRUE(again.LoadXml(xml));
   EXPECT_EQ(again.Namespaces(), std::vector<std::string>{"urn:src"});
-  EXPECT_EQ(LocalName(again.DocumentElement()->children), "GrpHdr");
+  EXPECT_EQ(LocalName(again.DocumentElement()->children), "Ntry");
 
   const std::string path = test::TempDir("xml_dom_save") + "/part.xml";
   ASSERT_TRUE(part.Save(path));

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "facade/payment_json.h"
+#include "json/input.h"
+#include "json/parse.h"
 #include "sorvalen/date_value.h"
 #include "sorvalen/paymentfile.h"
 #include "support/paths.h"
@@ -17,29 +18,29 @@ namespace sorvalen::test {
 namespace {
 
 namespace fs = std::filesystem;
-using facade::Json;
+using cli::Json;
 
 // The settings a Telepay write reads.
 void ApplySettings(const Json& settings, Paymentfile& file) {
   for (const auto& [key, value] : settings.items()) {
     if (key == "OrgNumber")
-      file.SetOrgNumber(facade::JsonText(value, key));
+      file.SetOrgNumber(cli::JsonText(value, key));
     else if (key == "Division")
-      file.Division = facade::JsonText(value, key);
+      file.Division = cli::JsonText(value, key);
     else if (key == "Operator")
-      file.Operator = facade::JsonText(value, key);
+      file.Operator = cli::JsonText(value, key);
     else if (key == "GiroFromSetting")
-      file.GiroFromSetting = facade::JsonText(value, key);
+      file.GiroFromSetting = cli::JsonText(value, key);
     else if (key == "UseClientSpecificFilename")
-      file.UseClientSpecificFilename = facade::JsonText(value, key);
+      file.UseClientSpecificFilename = cli::JsonText(value, key);
     else if (key == "UseFilePrefix")
-      file.UseFilePrefix = facade::JsonFlag(value, key);
+      file.UseFilePrefix = cli::JsonFlag(value, key);
     else if (key == "TelepayTransSequence")
       file.TelepayTransSequence =
-          static_cast<std::int32_t>(facade::JsonInteger(value, key, INT32_MIN, INT32_MAX, "int32"));
+          static_cast<std::int32_t>(cli::JsonInteger(value, key, INT32_MIN, INT32_MAX, "int32"));
     else if (key == "HeadSequencenr")
       file.HeadSequencenr =
-          static_cast<std::int32_t>(facade::JsonInteger(value, key, INT32_MIN, INT32_MAX, "int32"));
+          static_cast<std::int32_t>(cli::JsonInteger(value, key, INT32_MIN, INT32_MAX, "int32"));
     else
       FAIL() << "setting not used by a Telepay write: " << key;
   }
@@ -62,10 +63,10 @@ TEST_P(TelepayGoldenTest, FileMatchesByteForByte) {
   const GoldenCase& c = GetParam();
   const fs::path data = fs::path(SourceDir()) / "tests" / "data" / "telepay";
   const Json input =
-      facade::ParseJson(ReadFileBytes((data / (std::string(c.name) + ".input.json")).string()));
+      cli::ParseJson(ReadFileBytes((data / (std::string(c.name) + ".input.json")).string()));
   Paymentfile file;
   ApplySettings(input.at("settings"), file);
-  Collection<Payment> payments = facade::PaymentsFromJson(input.at("payments"));
+  Collection<Payment> payments = cli::PaymentsFromJson(input.at("payments"));
 
   const std::string out = TempDir(std::string("telepay-golden-") + c.name);
   std::string written;

@@ -7,7 +7,7 @@
 
 #include "common/fixed_width.h"
 #include "support/paths.h"
-#include "telepay/ctelepay.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen {
 namespace {

@@ -13,7 +13,7 @@
 #include "sorvalen/currency.h"
 #include "sorvalen/date_value.h"
 #include "support/record_assert.h"
-#include "telepay/ctelepay.h"
+#include "telepay/telepay_file.h"
 
 namespace sorvalen::test {
 

@@ -1,6 +1,7 @@
 #include "iso20022/in/camt054_common.h"
 
 #include "iso20022/in/reader_support.h"
+#include "platform/blanks.h"
 
 namespace sorvalen::iso_in {
 namespace {
@@ -34,7 +35,9 @@ DocumentAmount ReadDocumentAmount(const PathQuery& strd, XNode tx_amount) {
   return {AmountOf(tx_amount), CurrencyOf(tx_amount)};
 }
 
-bool IsNokOrBlank(std::string_view code) { return Lower(Trimmed(code)) == "nok" || IsBlank(code); }
+bool IsNokOrBlank(std::string_view code) {
+  return Lower(TrimWhiteSpace(code)) == "nok" || IsWhiteSpace(code);
+}
 
 }  // namespace
 
@@ -99,7 +102,7 @@ RemittanceReader::RemittanceReader() : query_(kRemittancePaths) {}
 Payment& RemittanceReader::Add(Payment& payment, XNode strd, XNode tx_amount) {
   query_.Run(strd);
   DocumentAmount doc = ReadDocumentAmount(query_, tx_amount);
-  const bool foreign = !IsBlank(doc.currency) && Lower(doc.currency) != "nok";
+  const bool foreign = !IsWhiteSpace(doc.currency) && Lower(doc.currency) != "nok";
   const Currency currency_amount = doc.amount;
   if (foreign) doc.amount = ConvertByRateFactor(payment, doc.amount);
   Payment& sub = payment.AddSubPayment(doc.amount);

@@ -8,6 +8,7 @@
 #include "iso20022/in/camt054_common.h"
 #include "iso20022/in/reader_support.h"
 #include "iso20022/in/readers.h"
+#include "platform/blanks.h"
 
 namespace sorvalen {
 namespace {
@@ -76,7 +77,7 @@ void cISOcamt54in::Read(XNode document, const PaymentSink& emit) {
         const Currency instructed = AmountOf(q.First(kInstructedAmount));
         std::string currency = CurrencyOf(q.First(kInstructedAmount));
         const Currency rate = AmountOf(q.First(kExchangeRate));
-        if (!IsBlank(currency) && Lower(currency) != "nok") {
+        if (!IsWhiteSpace(currency) && Lower(currency) != "nok") {
           p.CurrencyCode = std::move(currency);
           p.CurrencyAmount = instructed;
           p.currencyRate = rate.ToDouble();

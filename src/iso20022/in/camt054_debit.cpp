@@ -10,6 +10,7 @@
 #include "iso20022/in/camt054_common.h"
 #include "iso20022/in/reader_support.h"
 #include "iso20022/in/readers.h"
+#include "platform/blanks.h"
 
 namespace sorvalen {
 namespace {
@@ -123,7 +124,7 @@ void cISOcamt54out::Read(XNode document, const PaymentSink& emit) {
         if (rate == Currency() && instructed != Currency()) rate = AmountOf(q.First(kTxRate));
         // Case-sensitive on purpose: an upper-case NOK is taken over like any other currency.
         Currency rate_set;
-        if (!IsBlank(currency) && Trimmed(currency) != "nok") {
+        if (!IsWhiteSpace(currency) && TrimWhiteSpace(currency) != "nok") {
           p.CurrencyCode = std::move(currency);
           p.CurrencyAmount = instructed;
           p.currencyRate = rate.ToDouble();

@@ -39,24 +39,9 @@ std::shared_ptr<const ReceivedXml> LoadDocument(const StringBuffer& sb) {
   return ReceivedXml::Parse(sb.GetAsString(), nullptr, XmlInput::kUtf8Text);
 }
 
-Currency ReadAmount(XNode node, std::string_view path) {
-  return AmountOrZero(GetPathText(node, path, /*decimal=*/true));
-}
-
-std::string ReadCurrency(XNode node, std::string_view path) {
-  return GetPathAttribute(node, path, "Ccy");
-}
-
 Currency AmountOf(XNode element) { return AmountOrZero(ElementText(element, /*decimal=*/true)); }
 
 std::string CurrencyOf(XNode element) { return ElementAttribute(element, "Ccy"); }
-
-std::string Trimmed(std::string_view text) {
-  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -64,8 +49,6 @@ std::string Lower(std::string_view text) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
-
-bool IsBlank(std::string_view text) { return Trimmed(text).empty(); }
 
 std::string FirstCharacters(std::string_view text, std::size_t n) {
   std::size_t pos = 0, count = 0;

@@ -28,18 +28,12 @@ Collection<Payment> Collect(Read&& read) {
 std::shared_ptr<const ReceivedXml> LoadDocument(const std::string& filename);
 std::shared_ptr<const ReceivedXml> LoadDocument(const StringBuffer& sb);
 
-// The text of path below node (any depth) read as an amount: "." taken as the locale's decimal
-// separator, 0 when missing or not a number.
-Currency ReadAmount(XNode node, std::string_view path);
-// The Ccy attribute of the first element matched by path below node (any depth).
-std::string ReadCurrency(XNode node, std::string_view path);
-// The same of an element already found (an empty node: 0 and empty).
+// The amount of an element (its text: "." taken as the locale's decimal separator, 0 when not a
+// number) and its Ccy attribute; an empty node gives 0 and empty.
 Currency AmountOf(XNode element);
 std::string CurrencyOf(XNode element);
 
-std::string Trimmed(std::string_view text);
 std::string Lower(std::string_view text);
-bool IsBlank(std::string_view text);
 // The first or last n characters (code points of UTF-8 text); the whole text when shorter.
 std::string FirstCharacters(std::string_view text, std::size_t n);
 std::string LastCharacters(std::string_view text, std::size_t n);

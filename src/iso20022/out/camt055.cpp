@@ -3,8 +3,10 @@
 
 #include "common/errors.h"
 #include "common/messages.h"
-#include "iso20022/out/cisocamt55.h"
+#include "iso20022/out/camt055_writer.h"
 #include "iso20022/out/pain001_rules.h"
+#include "platform/blanks.h"
+#include "sorvalen/payment_codes.h"
 
 namespace sorvalen {
 
@@ -18,7 +20,7 @@ constexpr const char* kOriginalMessageName = "pain.001.001.03";
 std::optional<XmlTree> cISOcamt55::FormatData(Collection<Payment>& payments,
                                               std::int16_t paymenttype) noexcept {
   try {
-    whole_message_ = paymenttype == 98;
+    whole_message_ = paymenttype == kCancelMessage;
     return BuildCancellationDocument(payments);
   } catch (...) {
     try {
@@ -53,7 +55,7 @@ XmlElement cISOcamt55::BuildAssigner() const {
   XmlElement& pty = assigner.AddChild("Pty");
   pty.AddChild("Nm", Companyname);
   XmlElement& othr = pty.AddChild("Id").AddChild("OrgId").AddChild("Othr");
-  othr.AddChild("Id", IsBlank(InitgPtyId) ? OrgNumber : InitgPtyId);
+  othr.AddChild("Id", IsWhiteSpace(InitgPtyId) ? OrgNumber : InitgPtyId);
   othr.AddChild("SchmeNm").AddChild("Cd", "CUST");
   return assigner;
 }
@@ -86,7 +88,7 @@ XmlElement cISOcamt55::BuildBatchCancellation(const Payment& payment) const {
   // The identifier the pain.001 writer gave the block that held the payment.
   const std::string head = CutAt(CutAt(payment.OrgMsgId, " orgno:"), " ORGNO:");
   std::string id;
-  if (payment.paymenttype == 1) {
+  if (payment.paymenttype == kWages) {
     id = BlockIdentifier(head, payment.GiroPaidFrom, PlainDateText(payment.paymentdate),
                          IsSalarySubtype(payment.Remitsubtype) ? "SALA" : "SUPP");
   } else {
@@ -104,7 +106,7 @@ XmlElement cISOcamt55::BuildBatchCancellation(const Payment& payment) const {
 
 XmlElement cISOcamt55::BuildCancelledTransaction(const Payment& payment) const {
   XmlElement tx("TxInf");
-  if (payment.paymenttype != 1) tx.AddChild("OrgnlInstrId", "I:" + payment.OrgBatchID);
+  if (payment.paymenttype != kWages) tx.AddChild("OrgnlInstrId", "I:" + payment.OrgBatchID);
   tx.AddChild("OrgnlEndToEndId", payment.OrgBatchID);
   return tx;
 }

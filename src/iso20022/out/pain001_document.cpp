@@ -5,8 +5,10 @@
 #include "common/errors.h"
 #include "common/messages.h"
 #include "common/schema_validation.h"
-#include "iso20022/out/ciso20022.h"
 #include "iso20022/out/pain001_rules.h"
+#include "iso20022/out/pain001_writer.h"
+#include "platform/blanks.h"
+#include "sorvalen/payment_codes.h"
 
 namespace sorvalen {
 
@@ -36,11 +38,12 @@ std::string IdentifierHead(const std::string& msgid) {
 // never the tree of a whole message.
 std::optional<XmlTree> cISO20022::FormatData(Collection<Payment>& payments,
                                              std::int16_t paymenttype) noexcept {
-  if (paymenttype != 1 && paymenttype != 2 && paymenttype != 3) return std::nullopt;
+  if (paymenttype != kWages && paymenttype != kForeign && paymenttype != kDomestic)
+    return std::nullopt;
   XmlElement document("Document");
   XmlElement header;
   try {
-    foreign_message_ = paymenttype == 2;
+    foreign_message_ = paymenttype == kForeign;
     address_.Clear();
     address_.LoadFromText(CompanyAddress);
     document.AddAttribute("xmlns:xs", "http://www.w3.org/2001/XMLSchema");
@@ -59,7 +62,7 @@ std::optional<XmlTree> cISO20022::FormatData(Collection<Payment>& payments,
     out.Open(document);
     out.Open(XmlElement("CstmrCdtTrfInitn"));
     out.Add(header);
-    if (paymenttype == 1) {
+    if (paymenttype == kWages) {
       WriteWageBlocks(out, payments);
     } else {
       WriteTransferBlocks(out, payments);
@@ -113,10 +116,10 @@ XmlElement cISO20022::BuildInitiatingParty() const {
   XmlElement& org = pty.AddChild("Id").AddChild("OrgId");
   {
     XmlElement& othr = org.AddChild("Othr");
-    othr.AddChild("Id", IsBlank(InitgPtyId) ? OrgNumber : InitgPtyId);
+    othr.AddChild("Id", IsWhiteSpace(InitgPtyId) ? OrgNumber : InitgPtyId);
     othr.AddChild("SchmeNm").AddChild("Cd", "CUST");
   }
-  if (!IsBlank(Division)) {
+  if (!IsWhiteSpace(Division)) {
     XmlElement& othr = org.AddChild("Othr");
     othr.AddChild("Id", Division);
     othr.AddChild("SchmeNm").AddChild("Cd", "BANK");
@@ -190,20 +193,20 @@ XmlElement cISO20022::BuildDebtor() const {
   {
     XmlElement& adr = dbtr.AddChild("PstlAdr");
     std::string street = LookupTableValue("adresse", 2, address_, "");
-    adr.AddChild("StrtNm", IsBlank(street) ? std::string("Adress missing") : street);
+    adr.AddChild("StrtNm", IsWhiteSpace(street) ? std::string("Adress missing") : street);
     std::string postcode = LookupTableValue("postnr", 2, address_, "");
-    adr.AddChild("PstCd", IsBlank(postcode) ? std::string("0") : postcode);
+    adr.AddChild("PstCd", IsWhiteSpace(postcode) ? std::string("0") : postcode);
     adr.AddChild("TwnNm", LookupTableValue("poststed", 2, address_, ""));
-    std::string country = Upper(Trim(LookupTableValue("landkode", 2, address_, "NO")));
+    std::string country = Upper(TrimWhiteSpace(LookupTableValue("landkode", 2, address_, "NO")));
     adr.AddChild("Ctry", country.empty() ? std::string("NO") : country);
   }
   XmlElement& org = dbtr.AddChild("Id").AddChild("OrgId");
   {
     XmlElement& othr = org.AddChild("Othr");
-    othr.AddChild("Id", IsBlank(DbtrId) ? OrgNumber : DbtrId);
-    othr.AddChild("SchmeNm").AddChild("Cd", IsBlank(Division) ? "BANK" : "CUST");
+    othr.AddChild("Id", IsWhiteSpace(DbtrId) ? OrgNumber : DbtrId);
+    othr.AddChild("SchmeNm").AddChild("Cd", IsWhiteSpace(Division) ? "BANK" : "CUST");
   }
-  if (!IsBlank(Division)) {
+  if (!IsWhiteSpace(Division)) {
     XmlElement& othr = org.AddChild("Othr");
     othr.AddChild("Id", Division);
     othr.AddChild("SchmeNm").AddChild("Cd", "BANK");
@@ -216,7 +219,7 @@ XmlElement cISO20022::BuildDebtorAccount(const Payment& first) const {
   XmlElement& othr = acct.AddChild("Id").AddChild("Othr");
   othr.AddChild("Id", first.GiroPaidFrom);
   othr.AddChild("SchmeNm").AddChild("Cd", "BBAN");
-  std::string currency = Trim(first.GiroPaidFromCurrency);
+  std::string currency(TrimWhiteSpace(first.GiroPaidFromCurrency));
   acct.AddChild("Ccy", currency.empty() ? std::string("NOK") : currency);
   return acct;
 }
@@ -229,7 +232,7 @@ XmlElement cISO20022::BuildDebtorAgent(const Payment& first) const {
 
 bool cISO20022::IsForeignPayment(const Payment& payment) const {
   if (foreign_message_) return true;
-  std::string code = Lower(Trim(payment.CurrencyCode));
+  std::string code = Lower(TrimWhiteSpace(payment.CurrencyCode));
   return !code.empty() && code != "nok";
 }
 

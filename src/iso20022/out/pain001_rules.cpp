@@ -4,17 +4,9 @@
 
 #include "common/errors.h"
 #include "common/messages.h"
+#include "platform/blanks.h"
 
 namespace sorvalen::iso_out {
-
-std::string Trim(std::string_view text) {
-  auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(kBlanks);
-  return std::string(text.substr(first, last - first + 1));
-}
-
-bool IsBlank(std::string_view text) { return text.find_first_not_of(kBlanks) == text.npos; }
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -39,7 +31,7 @@ std::string RemoveSpaces(std::string_view text) {
 }
 
 bool IsNumberText(std::string_view text) {
-  std::string t = Trim(text);
+  std::string t(TrimWhiteSpace(text));
   std::size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   std::size_t digits = 0;

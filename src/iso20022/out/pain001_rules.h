@@ -10,10 +10,6 @@
 
 namespace sorvalen::iso_out {
 
-inline constexpr std::string_view kBlanks = " \t\r\n";
-
-std::string Trim(std::string_view text);
-bool IsBlank(std::string_view text);
 std::string Upper(std::string_view text);  // ASCII letters only
 std::string Lower(std::string_view text);
 std::string RemoveSpaces(std::string_view text);

@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "common/messages.h"
-#include "iso20022/out/ciso20022.h"
 #include "iso20022/out/pain001_rules.h"
+#include "iso20022/out/pain001_writer.h"
+#include "platform/blanks.h"
 
 namespace sorvalen {
 
@@ -36,7 +37,7 @@ constexpr std::string_view kGoods = "Import/Export of goods";
 constexpr std::size_t kInfLength = 35;
 
 std::string ArtcodeText(std::string_view artcode) {
-  const std::string code = Trim(artcode);
+  const std::string code(TrimWhiteSpace(artcode));
   for (const auto& [key, text] : kArtcodeTexts)
     if (code == key) return std::string(text.substr(0, kInfLength));
   return std::string(kGoods);
@@ -49,7 +50,7 @@ const Payment* FirstSub(const Payment& payment) {
 
 bool IsStructured(const Payment& sub) {
   if (!sub.KID.empty()) return true;
-  const std::string invoice = Trim(sub.InvoiceNumber);
+  const std::string invoice(TrimWhiteSpace(sub.InvoiceNumber));
   return !invoice.empty() && invoice != "0";
 }
 
@@ -76,12 +77,12 @@ XmlElement cISO20022::BuildWageTransaction(const Payment& payment) const {
   XmlElement tx("CdtTrfTxInf");
   {
     XmlElement& id = tx.AddChild("PmtId");
-    if (!IsBlank(Division)) id.AddChild("InstrId", "I:" + payment.Reference);
+    if (!IsWhiteSpace(Division)) id.AddChild("InstrId", "I:" + payment.Reference);
     id.AddChild("EndToEndId", payment.Reference);
   }
   tx.Attach(BuildInstructedAmount(payment));
   tx.Attach(BuildCreditor(payment));
-  if (!IsBlank(payment.Giro)) tx.Attach(BuildCreditorAccount(payment));
+  if (!IsWhiteSpace(payment.Giro)) tx.Attach(BuildCreditorAccount(payment));
   tx.Attach(BuildWageRemittance(payment));
   return tx;
 }
@@ -110,10 +111,10 @@ XmlElement cISO20022::BuildCreditor(const Payment& payment) const {
   cdtr.AddChild("Nm", payment.Name);
   XmlElement& adr = cdtr.AddChild("PstlAdr");
   adr.AddChild("StrtNm",
-               IsBlank(payment.Address) ? std::string("Adress missing") : payment.Address);
-  adr.AddChild("PstCd", IsBlank(payment.PostalCode) ? std::string("0") : payment.PostalCode);
+               IsWhiteSpace(payment.Address) ? std::string("Adress missing") : payment.Address);
+  adr.AddChild("PstCd", IsWhiteSpace(payment.PostalCode) ? std::string("0") : payment.PostalCode);
   adr.AddChild("TwnNm", payment.City);
-  const std::string country = Lower(Trim(payment.countrycode));
+  const std::string country = Lower(TrimWhiteSpace(payment.countrycode));
   adr.AddChild("Ctry",
                country.empty() || country == "0" ? std::string("NO") : Upper(payment.countrycode));
   return cdtr;
@@ -124,12 +125,12 @@ XmlElement cISO20022::BuildCreditorAccount(const Payment& payment) const {
   XmlElement& id = acct.AddChild("Id");
   const std::string iban = RemoveSpaces(payment.IBAN);
   if (IsForeignPayment(payment)) {
-    if (!IsBlank(payment.IBAN) && !IsNumberText(iban)) {
+    if (!IsWhiteSpace(payment.IBAN) && !IsNumberText(iban)) {
       id.AddChild("IBAN", iban);
       return acct;
     }
     XmlElement& othr = id.AddChild("Othr");
-    othr.AddChild("Id", IsBlank(payment.IBAN) ? payment.Giro : iban);
+    othr.AddChild("Id", IsWhiteSpace(payment.IBAN) ? payment.Giro : iban);
     othr.AddChild("SchmeNm").AddChild("Cd", "BBAN");
     return acct;
   }
@@ -161,10 +162,10 @@ XmlElement cISO20022::BuildRemittance(const Payment& payment) const {
       rmt.Attach(BuildStructuredRemittance(payment, sub));
     } else if (!foreign) {
       rmt.AddChild("Ustrd", sub.TextTilGiro);
-    } else if (!IsBlank(sub.TextGiroAbroad)) {
+    } else if (!IsWhiteSpace(sub.TextGiroAbroad)) {
       rmt.AddChild("Ustrd", sub.TextGiroAbroad);
     } else {
-      rmt.AddChild("Ustrd", IsBlank(sub.message) ? sub.TextTilGiro : sub.message);
+      rmt.AddChild("Ustrd", IsWhiteSpace(sub.message) ? sub.TextTilGiro : sub.message);
     }
   }
   return rmt;
@@ -191,7 +192,7 @@ XmlElement cISO20022::BuildReferredDocument(const Payment& sub) const {
   doc.AddChild("Tp")
       .AddChild("CdOrPrtry")
       .AddChild("Cd", sub.Amount < Currency() ? "CREN" : "CINV");
-  doc.AddChild("Nb", IsBlank(sub.InvoiceNumber) ? sub.KID : sub.InvoiceNumber);
+  doc.AddChild("Nb", IsWhiteSpace(sub.InvoiceNumber) ? sub.KID : sub.InvoiceNumber);
   return doc;
 }
 

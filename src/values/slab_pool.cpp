@@ -1,4 +1,4 @@
-#include "common/slab_pool.h"
+#include "values/slab_pool.h"
 
 #include <sys/mman.h>
 
@@ -34,8 +34,8 @@ constexpr std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 
 SlabPool::SlabPool(std::size_t slot_size)
     : slot_size_(RoundUp(slot_size < sizeof(void*) ? sizeof(void*) : slot_size, kLine)),
       first_offset_(RoundUp(sizeof(Chunk), kLine)) {
-  capacity_ = slot_size_ <= kChunkBytes - first_offset_ ? (kChunkBytes - first_offset_) / slot_size_
-                                                        : 0;
+  capacity_ =
+      slot_size_ <= kChunkBytes - first_offset_ ? (kChunkBytes - first_offset_) / slot_size_ : 0;
 }
 
 bool SlabPool::pooling() {
@@ -52,7 +52,10 @@ std::size_t SlabPool::chunks() const {
 }
 
 void SlabPool::Unlink(Chunk* c) {
-  if (c->prev) c->prev->next = c->next; else partial_ = c->next;
+  if (c->prev)
+    c->prev->next = c->next;
+  else
+    partial_ = c->next;
   if (c->next) c->next->prev = c->prev;
   c->prev = c->next = nullptr;
   c->listed = false;

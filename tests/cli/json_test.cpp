@@ -1,12 +1,14 @@
-#include "facade/payment_json.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-namespace sorvalen::facade {
+#include "json/input.h"
+#include "json/output.h"
+#include "json/parse.h"
+
+namespace sorvalen::cli {
 namespace {
 
 using ::testing::HasSubstr;
@@ -370,4 +372,4 @@ TEST(PaymentJsonIn, IsoDateTimeForms) {
 }
 
 }  // namespace
-}  // namespace sorvalen::facade
+}  // namespace sorvalen::cli

@@ -1,10 +1,10 @@
+#include "sorvalen/collection.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
-
-#include "sorvalen/collection.h"
 
 namespace sorvalen {
 namespace {

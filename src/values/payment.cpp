@@ -4,7 +4,7 @@
 #include <cctype>
 #include <memory>
 
-#include "common/slab_pool.h"
+#include "values/slab_pool.h"
 
 namespace sorvalen {
 namespace {
@@ -34,39 +34,6 @@ void Payment::operator delete(void* p, std::size_t size) noexcept {
     ::operator delete(p);
 }
 
-Payment::Payment(const Payment& o) { *this = o; }
-
-Payment& Payment::operator=(const Payment& o) {
-  if (this == &o) return *this;
-  Name = o.Name, Address = o.Address, Address2 = o.Address2, PostalCode = o.PostalCode;
-  City = o.City, Country = o.Country, countrycode = o.countrycode, CustomerNo = o.CustomerNo;
-  ReskontroNo = o.ReskontroNo, OrgNumber = o.OrgNumber;
-  Giro = o.Giro, GiroPaidFrom = o.GiroPaidFrom, GiroPaidFromBIC = o.GiroPaidFromBIC;
-  GiroPaidFromCurrency = o.GiroPaidFromCurrency, IBAN = o.IBAN, SWIFTcode = o.SWIFTcode;
-  SWIFTcoderembbank = o.SWIFTcoderembbank, Bankname = o.Bankname, Bankaddress = o.Bankaddress;
-  Bankaddress2 = o.Bankaddress2, Bankaddress3 = o.Bankaddress3, BankLandkode = o.BankLandkode;
-  Bankkode = o.Bankkode;
-  Amount = o.Amount, AmountDetails = o.AmountDetails, OrgAmount = o.OrgAmount;
-  CurrencyAmount = o.CurrencyAmount, CurrencyCode = o.CurrencyCode;
-  CurrencyCodePay = o.CurrencyCodePay, currencyRate = o.currencyRate;
-  KID = o.KID, KIDabroad = o.KIDabroad, InvoiceNumber = o.InvoiceNumber;
-  InvoiceDate = o.InvoiceDate, DueDate = o.DueDate, Reference = o.Reference;
-  ClientReference = o.ClientReference, message = o.message, TextTilGiro = o.TextTilGiro;
-  TextGiroAbroad = o.TextGiroAbroad, DeleteMessage = o.DeleteMessage, Artcode = o.Artcode;
-  BankRef = o.BankRef;
-  paymentdate = o.paymentdate, paymenttype = o.paymenttype, Wageperiod = o.Wageperiod;
-  Remitsubtype = o.Remitsubtype, IsPaymentIn = o.IsPaymentIn, IsMerged = o.IsMerged;
-  IsKidMismatch = o.IsKidMismatch;
-  BBSlopenr = o.BBSlopenr, BBSOppdragsnr = o.BBSOppdragsnr, BBStransnr = o.BBStransnr;
-  ISOstatus = o.ISOstatus, ISOstatusdescription = o.ISOstatusdescription;
-  ISOErrorCode = o.ISOErrorCode, ISOErrorReason = o.ISOErrorReason, OrgMsgId = o.OrgMsgId;
-  OrgBatchID = o.OrgBatchID, OrgItemID = o.OrgItemID;
-  provision_ = o.provision_;
-  provision_code_ = o.provision_code_;
-  sub_payments_ = o.sub_payments_ ? std::make_unique<Collection<Payment>>(*o.sub_payments_) : nullptr;
-  return *this;
-}
-
 double Payment::Provision() const { return provision_.ToDouble(); }
 void Payment::SetProvision(double value) { provision_ = Currency::FromDouble(value); }
 
@@ -79,8 +46,8 @@ void Payment::SetProvisionCode(std::int16_t v) {
   if (v > 0) {
     provision_code_ = std::min<std::int16_t>(v, 3);
   } else {
-    provision_code_ = DeriveProvisionCode(CurrencyAmount, Currency::FromDouble(currencyRate),
-                                          Amount, provision_);
+    provision_code_ =
+        DeriveProvisionCode(CurrencyAmount, Currency::FromDouble(currencyRate), Amount, provision_);
   }
 }
 
@@ -100,7 +67,7 @@ double Payment::RateFactor() {
 }
 
 Collection<Payment>& Payment::SubPayments() {
-  if (!sub_payments_) sub_payments_ = std::make_unique<Collection<Payment>>();
+  if (!sub_payments_) sub_payments_.reset(std::make_unique<Collection<Payment>>());
   return *sub_payments_;
 }
 

@@ -1,5 +1,6 @@
 // cISOcamt55: builds camt.055.001.01 cancellation requests for payments sent earlier in a
-// pain.001.001.03 message (paymenttype 98: the whole message, 99: single payments).
+// pain.001.001.03 message (paymenttype kCancelMessage: the whole message, kCancelPayments: single
+// payments).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "common/slab_pool.h"
+#include "values/slab_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "date_print.h"
+#include "support/date_print.h"
 
 namespace sorvalen {
 namespace {

@@ -28,7 +28,6 @@ using namespace bbs;
 constexpr std::int16_t kWages = 1;
 constexpr std::int16_t kForeign = 2;
 constexpr std::int16_t kDomestic = 3;
-constexpr int kRecordLength = 80;
 // Transaction type codes, positions 5-6 of records 30 to 50.
 constexpr int kCodeWithAccount = 1;  // wages to an account
 constexpr int kCodeNoAccount = 4;    // no credit account: name and address records follow

@@ -24,8 +24,8 @@
 namespace sorvalen {
 namespace {
 
-using bbs::kReadAvtaleGiro, bbs::kReadOcr, bbs::kReadRec50, bbs::kReadRecordKind, bbs::kRec20,
-    bbs::kRec30, bbs::kRec31, bbs::kRec50;
+using bbs::kReadAvtaleGiro, bbs::kReadJoined, bbs::kReadOcr, bbs::kReadRec50, bbs::kRec20,
+    bbs::kRec30, bbs::kRec31, bbs::kRec50, bbs::kRecordKind;
 
 // The text as a number of hundredths ("12345" is 123.45); nothing when it is not a number
 // (optional sign, digits, optional "." or "," and digits) or out of the amount range.
@@ -68,7 +68,7 @@ std::string LineError(std::string_view record_type, std::size_t line_no, std::st
 
 // One transaction record into the payment. Only record 30 reports success.
 bool ReadTransactionRecord(std::string_view record_type, const RecordLine& line, Payment& payment) {
-  const bool ocr = line.View(FieldOf(kReadRecordKind, "format")) == "NY09";
+  const bool ocr = line.View(FieldOf(kReadJoined, "format_service")) == "NY09";
   if (record_type == "30") {
     const std::string_view ore = line.View(FieldOf(kRec30, "amount_ore"));
     auto amount = Hundredths(ore);
@@ -94,7 +94,7 @@ bool ReadTransactionRecord(std::string_view record_type, const RecordLine& line,
     }
   } else if (record_type == "50") {
     Currency amount = Hundredths(line.View(FieldOf(kReadRec50, "amount_ore"))).value_or(Currency{});
-    if (line.View(FieldOf(kReadRecordKind, "txn_type")) == "17") amount = -amount;
+    if (line.View(FieldOf(kRec50, "txn_type")) == "17") amount = -amount;
     Payment& sub = payment.AddSubPayment(amount);
     sub.KID = line.View(FieldOf(kRec50, "reference"));
   }
@@ -134,9 +134,9 @@ bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit
   try {
     ForEachLine(text, [&](std::string_view text_line, std::size_t line_no) {
       const RecordLine line(text_line);
-      const std::string_view format = line.View(FieldOf(kReadRecordKind, "format"));
+      const std::string_view format = line.View(FieldOf(kReadJoined, "format_service"));
       if (format == "NY04" || format == "NY09") {
-        const std::string_view type = line.View(FieldOf(kReadRecordKind, "record_type"));
+        const std::string_view type = line.View(FieldOf(kRecordKind, "record_type"));
         if (type == "20") {
           account = line.View(FieldOf(kRec20, "debit_account"));
           reader.OrgNumber = line.View(FieldOf(kRec20, "contract_id"));
@@ -173,7 +173,7 @@ bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit
             reader.m_error = LineError(type, line_no, CurrentExceptionText());
           }
         }
-      } else if (line.View(FieldOf(kReadRecordKind, "record_code")) == "NY219470") {
+      } else if (line.View(FieldOf(kReadJoined, "record_code")) == "NY219470") {
         const std::size_t row = avtale_giro.RowCount() + 1;
         auto number = Currency::Parse(line.View(FieldOf(kReadAvtaleGiro, "number")), '.');
         avtale_giro.SetCell(1, row, number ? number->ToString() : "0");

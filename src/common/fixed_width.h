@@ -69,6 +69,13 @@ consteval const Field& FieldOf(const std::array<Field, N>& fields, std::string_v
   throw "no such field";  // a compile error in a constant expression
 }
 
+// The positions from the first field to the last of a run in one table, under a name of its own:
+// what a reader takes as one text where the writer sets several fields.
+consteval Field Span(std::string_view name, const Field& first, const Field& last) {
+  if (last.end < first.start) throw "the last field of a span ends before the first begins";
+  return Field{name, first.start, last.end};
+}
+
 template <std::size_t N, std::size_t M>
 constexpr std::array<Field, N + M> Concat(const std::array<Field, N>& a, const std::array<Field, M>& b) {
   std::array<Field, N + M> out{};

@@ -20,6 +20,7 @@
 #include "platform/received_xml.h"
 #include "platform/xml_dom.h"
 #include "sorvalen/paymentfile.h"
+#include "telepay/reader_layout.h"
 
 namespace sorvalen {
 namespace {
@@ -173,18 +174,19 @@ void Paymentfile::DetectFileKind() {
   const std::string_view text = file_sb_->GetAsString();
   const std::string_view first = NthLine(text, 0);
   if (!first.empty()) {
-    if (SubField(first, 1, 5, true) == "AH202") {
+    if (Take(first, FieldOf(telepay::kReadJoined, "receipt_header")) == "AH202") {
       r.IsTelepay = true;
       r.IsReceipt = true;  // a receipt file
-    } else if (SubField(first, 1, 3, true) == "AH2") {
+    } else if (Take(first, FieldOf(telepay::kReadJoined, "return_header")) == "AH2") {
       r.IsTelepay = true;  // a return file
-    } else if (SubField(first, 1, 2, true) == "NY") {
+    } else if (Take(first, FieldOf(bbs::kRecordKind, "format")) == "NY") {
       r.IsBBS = true;
       if (Take(first, FieldOf(bbs::kRec10, "customer_id")) == "00008080")
         r.IsReceipt = true;  // from the clearing house
-      r.BBSshipmentid = Take(first, FieldOf(bbs::kReadRec10, "shipment_id"));
+      r.BBSshipmentid = Take(first, FieldOf(bbs::kReadJoined, "shipment_id"));
       const std::string_view second = NthLine(text, 1);
-      if (SubField(second, 1, 4, true) == "NY09" || SubField(second, 1, 8, true) == "NY212420")
+      if (Take(second, FieldOf(bbs::kReadJoined, "format_service")) == "NY09" ||
+          Take(second, FieldOf(bbs::kReadJoined, "record_code")) == "NY212420")
         r.IsOcr = true;
       if (r.IsReceipt && r.keep_prerun) {
         // The agreement id is known only after the file is read; what this pass read is kept

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bbs/layout.h"
+#include "bbs/reader_layout.h"
 #include "common/errors.h"
 #include "common/file.h"
 #include "common/fixed_width.h"
@@ -28,6 +30,8 @@
 #include "platform/xml_dom.h"
 #include "platform/xml_tree.h"
 #include "sorvalen/paymentfile.h"
+#include "telepay/layout.h"
+#include "telepay/reader_layout.h"
 #include "telepay/telepay_file.h"
 
 namespace sorvalen {
@@ -37,7 +41,6 @@ enum class SplitMode { kFiles = 1, kObjects = 2 };
 
 constexpr int kMaxCounter = 1000;
 constexpr std::size_t kMaxAccountNameLength = 64;
-constexpr int kTelepayLineLength = 80;
 
 std::string S(std::string_view v) { return std::string(v); }
 
@@ -179,7 +182,11 @@ void SplitTelepay(const std::vector<std::string>& lines, const Collection<std::s
     std::vector<std::string> output, betfor00, batch;
     bool transfer_mark = false, batch_mark = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (SubField(lines[i], 1, 4, true) != "AH20") continue;
+      // A record starts "AH20" (id, version and a return code "0..").
+      const Field& header = FieldOf(telepay::kReadJoined, "receipt_header");
+      if (SubFieldView(lines[i], header.start, header.width(), false).substr(0, 4) != "AH20") {
+        continue;
+      }
       // A record is this line and the next three, each cut or padded to 80 characters so that
       // a short line does not shift the fields after it. Missing lines at the end count as
       // blank.
@@ -188,10 +195,10 @@ void SplitTelepay(const std::vector<std::string>& lines, const Collection<std::s
       for (std::size_t j = i; j < i + 4; ++j) {
         const std::string line = j < lines.size() ? lines[j] : std::string();
         if (j < lines.size()) four.push_back(line);
-        record += PadField(line, kTelepayLineLength, Align::Left, ' ');
+        record += PadField(line, telepay::kLineLength, Align::Left, ' ');
       }
       i += 3;
-      const std::string type_text = SubField(record, 47, 2, true);
+      const std::string type_text = Take(record, FieldOf(telepay::kRecordHead, "record_type"));
       int type = -1;
       if (!type_text.empty() && type_text.find_first_not_of("0123456789") == std::string::npos) {
         type = std::stoi(type_text);
@@ -231,14 +238,15 @@ void SplitBbs(const std::vector<std::string>& lines, const Collection<std::strin
     std::vector<std::string> output;
     std::string current;
     for (const std::string& line : lines) {
-      const std::string head = SubField(line, 1, 8, false);
+      const std::string head = Take(line, FieldOf(bbs::kReadJoined, "record_code"));
       if (head == "NY000010" || head == "NY000089") {
         output.push_back(line);
         continue;
       }
       // Any assignment start (OCR, AvtaleGiro and direct remittance alike), as the reader has it.
-      if (SubField(line, 1, 2, false) == "NY" && SubField(line, 7, 2, false) == "20") {
-        current = SubField(line, 25, 11, true);
+      if (Take(line, FieldOf(bbs::kRecordKind, "format")) == "NY" &&
+          Take(line, FieldOf(bbs::kRecordKind, "record_type")) == "20") {
+        current = Take(line, FieldOf(bbs::kRec20, "debit_account"));
       }
       if (current == g) output.push_back(line);
     }
@@ -250,7 +258,8 @@ void SplitBbs(const std::vector<std::string>& lines, const Collection<std::strin
 DomDocument LoadCamtSource(Paymentfile& file) {
   DomDocument dom;
   if (auto bd = file.fileBD(); bd && dom.LoadXml(bd->bytes())) return dom;
-  if (auto sb = file.fileSB(); sb && dom.LoadXml(sb->GetAsString(), XmlInput::kUtf8Text)) return dom;
+  if (auto sb = file.fileSB(); sb && dom.LoadXml(sb->GetAsString(), XmlInput::kUtf8Text))
+    return dom;
   if (!file.filename().empty() && dom.Load(file.filename())) return dom;
   return DomDocument();
 }

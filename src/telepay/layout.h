@@ -31,15 +31,32 @@ inline constexpr std::array kApplicationHeader{
     Field{"ah_line_count", 39, 40, Align::Left, ' ', "04"}};
 static_assert(CoversExactly(kApplicationHeader, 40));
 
+// Positions 41-59 of every record: the record name ("BETFOR21": "BETFOR" and the record type) and
+// the organisation number. A reader takes these before it knows which record it holds.
+constexpr std::array<Field, 3> RecordHead(std::string_view record_name) {
+  return {Field{"record_id", 41, 46, Align::Left, ' ', record_name.substr(0, 6)},
+          Field{"record_type", 47, 48, Align::Left, ' ', record_name.substr(6)},
+          Field{"org_number", 49, 59, Align::Right, '0'}};
+}
+inline constexpr auto kRecordHead = RecordHead("BETFOR");
+
 // Positions 41-80 of every record. Positions 60-70 differ by record: the division (BETFOR00,
 // left, blank), blanks (BETFOR99), or the debtor account (transfer records, right, "0").
-constexpr std::array<Field, 5> RecordPrefix(std::string_view record_name, std::string_view field_60,
+constexpr std::array<Field, 6> RecordPrefix(std::string_view record_name, std::string_view field_60,
                                             Align align_60, char fill_60) {
-  return {Field{"record_name", 41, 48, Align::Left, ' ', record_name},
-          Field{"org_number", 49, 59, Align::Right, '0'},
-          Field{field_60, 60, 70, align_60, fill_60},
-          Field{"sequence", 71, 74, Align::Right, '0'},  // TelepayTransSequence, last four digits
-          Field{"prefix_blank_75", 75, 80, Align::Left, ' '}};
+  return Concat(RecordHead(record_name),
+                std::array{Field{field_60, 60, 70, align_60, fill_60},
+                           // TelepayTransSequence, last four digits
+                           Field{"sequence", 71, 74, Align::Right, '0'},
+                           Field{"prefix_blank_75", 75, 80, Align::Left, ' '}});
+}
+
+// The body of a transfer record (BETFOR01-04, 21-23): the prefix with the debtor account, then the
+// record's own fields from position 81.
+template <std::size_t N>
+constexpr std::array<Field, 6 + N> TransferBody(std::string_view record_name,
+                                                const std::array<Field, N>& fields) {
+  return Concat(RecordPrefix(record_name, "debit_account", Align::Right, '0'), fields);
 }
 
 inline constexpr std::string_view kBetfor00Name = "BETFOR00";
@@ -69,8 +86,8 @@ inline constexpr auto kBetfor00Body =
                       Field{"blank_312", 312, 320, Align::Left, ' '}});
 
 // BETFOR01, foreign transfer.
-inline constexpr auto kBetfor01Body = Concat(
-    RecordPrefix(kBetfor01Name, "debit_account", Align::Right, '0'),
+inline constexpr auto kBetfor01Body = TransferBody(
+    kBetfor01Name,
     std::array{Field{"payment_date", 81, 86, Align::Left, ' '},  // YYMMDD
                Field{"reference", 87, 116, Align::Left, ' '},    // bank's reference in returns
                Field{"currency_pay", 117, 119, Align::Left, ' '},
@@ -104,54 +121,52 @@ inline constexpr auto kBetfor01Body = Concat(
 
 // BETFOR02, beneficiary's bank.
 inline constexpr auto kBetfor02Body =
-    Concat(RecordPrefix(kBetfor02Name, "debit_account", Align::Right, '0'),
-           std::array{Field{"swift", 81, 91, Align::Left, ' '},
-                      Field{"bank_name", 92, 126, Align::Left, ' '},
-                      Field{"bank_address_1", 127, 161, Align::Left, ' '},
-                      Field{"bank_address_2", 162, 196, Align::Left, ' '},
-                      Field{"bank_address_3", 197, 231, Align::Left, ' '},
-                      Field{"swift_reimbursement", 232, 242, Align::Left, ' '},
-                      Field{"bank_country", 243, 244, Align::Left, ' '},
-                      Field{"bank_code", 245, 259, Align::Left, ' '},
-                      Field{"blank_260", 260, 294, Align::Left, ' '},
-                      Field{"blank_295", 295, 320, Align::Left, ' '}});
+    TransferBody(kBetfor02Name, std::array{Field{"swift", 81, 91, Align::Left, ' '},
+                                           Field{"bank_name", 92, 126, Align::Left, ' '},
+                                           Field{"bank_address_1", 127, 161, Align::Left, ' '},
+                                           Field{"bank_address_2", 162, 196, Align::Left, ' '},
+                                           Field{"bank_address_3", 197, 231, Align::Left, ' '},
+                                           Field{"swift_reimbursement", 232, 242, Align::Left, ' '},
+                                           Field{"bank_country", 243, 244, Align::Left, ' '},
+                                           Field{"bank_code", 245, 259, Align::Left, ' '},
+                                           Field{"blank_260", 260, 294, Align::Left, ' '},
+                                           Field{"blank_295", 295, 320, Align::Left, ' '}});
 
 // BETFOR03, beneficiary.
-inline constexpr auto kBetfor03Body = Concat(
-    RecordPrefix(kBetfor03Name, "debit_account", Align::Right, '0'),
-    std::array{Field{"iban", 81, 115, Align::Left, ' '}, Field{"name", 116, 150, Align::Left, ' '},
-               Field{"address_1", 151, 185, Align::Left, ' '},
-               Field{"address_2", 186, 220, Align::Left, ' '},
-               Field{"address_3", 221, 255, Align::Left, ' '},
-               Field{"country_code", 256, 257, Align::Left, ' '},
-               Field{"blank_258", 258, 258, Align::Left, ' '},
-               Field{"blank_259", 259, 260, Align::Left, ' '},
-               Field{"blank_261", 261, 278, Align::Left, ' '},
-               Field{"blank_279", 279, 298, Align::Left, ' '},
-               Field{"blank_299", 299, 320, Align::Left, ' '}});
+inline constexpr auto kBetfor03Body =
+    TransferBody(kBetfor03Name, std::array{Field{"iban", 81, 115, Align::Left, ' '},
+                                           Field{"name", 116, 150, Align::Left, ' '},
+                                           Field{"address_1", 151, 185, Align::Left, ' '},
+                                           Field{"address_2", 186, 220, Align::Left, ' '},
+                                           Field{"address_3", 221, 255, Align::Left, ' '},
+                                           Field{"country_code", 256, 257, Align::Left, ' '},
+                                           Field{"blank_258", 258, 258, Align::Left, ' '},
+                                           Field{"blank_259", 259, 260, Align::Left, ' '},
+                                           Field{"blank_261", 261, 278, Align::Left, ' '},
+                                           Field{"blank_279", 279, 298, Align::Left, ' '},
+                                           Field{"blank_299", 299, 320, Align::Left, ' '}});
 
 // BETFOR04, invoice of a foreign transfer.
-inline constexpr auto kBetfor04Body =
-    Concat(RecordPrefix(kBetfor04Name, "debit_account", Align::Right, '0'),
-           std::array{Field{"beneficiary_text", 81, 115, Align::Left, ' '},
-                      Field{"reference", 116, 150, Align::Right, '0'},
-                      Field{"amount", 151, 165, Align::Right, '0'},  // hundredths, unsigned
-                      Field{"sign", 166, 166, Align::Left, ' '},     // "D" or "K"
-                      Field{"artcode", 167, 172, Align::Left, ' '},
-                      Field{"message", 173, 232, Align::Left, ' '},
-                      Field{"blank_233", 233, 233, Align::Left, ' '},
-                      Field{"cancellation_cause", 234, 234, Align::Left, ' '},
-                      Field{"blank_235", 235, 240, Align::Left, ' '},
-                      Field{"blank_241", 241, 241, Align::Left, ' '},
-                      Field{"blank_242", 242, 247, Align::Left, ' '},
-                      Field{"blank_248", 248, 292, Align::Left, ' '},
-                      Field{"kid_flag", 293, 293, Align::Left, ' '},
-                      Field{"zeros_294", 294, 296, Align::Right, '0'},
-                      Field{"blank_297", 297, 320, Align::Left, ' '}});
+inline constexpr auto kBetfor04Body = TransferBody(
+    kBetfor04Name, std::array{Field{"beneficiary_text", 81, 115, Align::Left, ' '},
+                              Field{"reference", 116, 150, Align::Right, '0'},
+                              Field{"amount", 151, 165, Align::Right, '0'},  // hundredths, unsigned
+                              Field{"sign", 166, 166, Align::Left, ' '},     // "D" or "K"
+                              Field{"artcode", 167, 172, Align::Left, ' '},
+                              Field{"message", 173, 232, Align::Left, ' '},
+                              Field{"blank_233", 233, 233, Align::Left, ' '},
+                              Field{"cancellation_cause", 234, 234, Align::Left, ' '},
+                              Field{"blank_235", 235, 240, Align::Left, ' '},
+                              Field{"blank_241", 241, 241, Align::Left, ' '},
+                              Field{"blank_242", 242, 247, Align::Left, ' '},
+                              Field{"blank_248", 248, 292, Align::Left, ' '},
+                              Field{"kid_flag", 293, 293, Align::Left, ' '},
+                              Field{"zeros_294", 294, 296, Align::Right, '0'},
+                              Field{"blank_297", 297, 320, Align::Left, ' '}});
 
 // BETFOR21, domestic transfer or wage header.
-inline constexpr auto kBetfor21Body = Concat(
-    RecordPrefix(kBetfor21Name, "debit_account", Align::Right, '0'),
+inline constexpr auto kBetfor21Body = TransferBody(
+    kBetfor21Name,
     std::array{Field{"payment_date", 81, 86, Align::Left, ' '},  // YYMMDD
                Field{"wage_text", 87, 116, Align::Left, ' '},
                Field{"blank_117", 117, 117, Align::Left, ' '},
@@ -174,34 +189,32 @@ inline constexpr auto kBetfor21Body = Concat(
                Field{"zeros_311", 311, 320, Align::Right, '0'}});
 
 // BETFOR22, mass-payment line of a wage run.
-inline constexpr auto kBetfor22Body =
-    Concat(RecordPrefix(kBetfor22Name, "debit_account", Align::Right, '0'),
-           std::array{Field{"credit_account", 81, 91, Align::Right, '0'},
-                      Field{"name", 92, 121, Align::Left, ' '},
-                      Field{"amount", 122, 136, Align::Right, '0'},  // hundredths, unsigned
-                      Field{"blank_137", 137, 137, Align::Left, ' '},
-                      Field{"reference", 138, 172, Align::Right, '0'},
-                      Field{"blank_173", 173, 282, Align::Left, ' '},
-                      Field{"blank_283", 283, 292, Align::Left, ' '},
-                      Field{"zeros_293", 293, 296, Align::Right, '0'},
-                      Field{"cancellation_cause", 297, 297, Align::Left, ' '},
-                      Field{"blank_298", 298, 320, Align::Left, ' '}});
+inline constexpr auto kBetfor22Body = TransferBody(
+    kBetfor22Name, std::array{Field{"credit_account", 81, 91, Align::Right, '0'},
+                              Field{"name", 92, 121, Align::Left, ' '},
+                              Field{"amount", 122, 136, Align::Right, '0'},  // hundredths, unsigned
+                              Field{"blank_137", 137, 137, Align::Left, ' '},
+                              Field{"reference", 138, 172, Align::Right, '0'},
+                              Field{"blank_173", 173, 282, Align::Left, ' '},
+                              Field{"blank_283", 283, 292, Align::Left, ' '},
+                              Field{"zeros_293", 293, 296, Align::Right, '0'},
+                              Field{"cancellation_cause", 297, 297, Align::Left, ' '},
+                              Field{"blank_298", 298, 320, Align::Left, ' '}});
 
 // BETFOR23, invoice or KID line.
-inline constexpr auto kBetfor23Body =
-    Concat(RecordPrefix(kBetfor23Name, "debit_account", Align::Right, '0'),
-           std::array{Field{"message_1", 81, 120, Align::Left, ' '},
-                      Field{"message_2", 121, 160, Align::Left, ' '},
-                      Field{"message_3", 161, 200, Align::Left, ' '},
-                      Field{"kid", 201, 227, Align::Left, ' '},
-                      Field{"reference", 228, 257, Align::Right, '0'},
-                      Field{"amount", 258, 272, Align::Right, '0'},  // hundredths, unsigned
-                      Field{"sign", 273, 273, Align::Left, ' '},     // "D" or "K"
-                      Field{"invoice_number", 274, 293, Align::Left, ' '},
-                      Field{"zeros_294", 294, 296, Align::Right, '0'},
-                      Field{"cancellation_cause", 297, 297, Align::Left, ' '},
-                      Field{"customer_no", 298, 312, Align::Left, ' '},
-                      Field{"invoice_date", 313, 320, Align::Left, ' '}});  // YYYYMMDD
+inline constexpr auto kBetfor23Body = TransferBody(
+    kBetfor23Name, std::array{Field{"message_1", 81, 120, Align::Left, ' '},
+                              Field{"message_2", 121, 160, Align::Left, ' '},
+                              Field{"message_3", 161, 200, Align::Left, ' '},
+                              Field{"kid", 201, 227, Align::Left, ' '},
+                              Field{"reference", 228, 257, Align::Right, '0'},
+                              Field{"amount", 258, 272, Align::Right, '0'},  // hundredths, unsigned
+                              Field{"sign", 273, 273, Align::Left, ' '},     // "D" or "K"
+                              Field{"invoice_number", 274, 293, Align::Left, ' '},
+                              Field{"zeros_294", 294, 296, Align::Right, '0'},
+                              Field{"cancellation_cause", 297, 297, Align::Left, ' '},
+                              Field{"customer_no", 298, 312, Align::Left, ' '},
+                              Field{"invoice_date", 313, 320, Align::Left, ' '}});  // YYYYMMDD
 
 // BETFOR99, batch trailer.
 inline constexpr auto kBetfor99Body =

@@ -18,14 +18,16 @@
 #include "common/subroutines.h"
 #include "platform/blanks.h"
 #include "platform/codec.h"
+#include "telepay/layout.h"
 #include "telepay/reader_layout.h"
 #include "telepay/telepay_file.h"
 
 namespace sorvalen {
 namespace {
 
-using telepay::kReadBetfor01, telepay::kReadBetfor03, telepay::kReadBetfor04,
-    telepay::kReadBetfor21, telepay::kReadBetfor22, telepay::kReadBetfor23, telepay::kReadCommon;
+using telepay::kBetfor00, telepay::kBetfor01, telepay::kBetfor03, telepay::kBetfor04,
+    telepay::kBetfor21, telepay::kBetfor22, telepay::kBetfor23, telepay::kReadJoined,
+    telepay::kRecordHead;
 
 // The text as a number divided by 10^shift, exactly; nothing when it is not a number (optional
 // sign, digits, optional "." or "," and digits) or out of the amount range.
@@ -146,86 +148,85 @@ void AddGiroSourceIfAny(cTelepay& reader, const std::string& account) {
 bool InterpretRecord(cTelepay& reader, std::int16_t type, const RecordLine& rec, Payment& p) {
   switch (type) {
     case 1: {
-      p.OrgNumber = rec.View(FieldOf(kReadCommon, "enterprise_no"));
-      p.GiroPaidFrom = rec.View(FieldOf(kReadCommon, "debit_account"));
+      p.OrgNumber = rec.View(FieldOf(kBetfor01, "org_number"));
+      p.GiroPaidFrom = rec.View(FieldOf(kBetfor01, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
-      p.Reference = rec.View(FieldOf(kReadBetfor01, "own_reference"));
+      p.Reference = rec.View(FieldOf(kBetfor01, "reference"));
       p.paymentdate =
-          DateFromYYMMDD(rec.View(FieldOf(kReadBetfor01, "payment_date"))).value_or(DateValue{});
-      p.CurrencyCode = rec.View(FieldOf(kReadBetfor01, "currency_code"));
-      p.currencyRate = LenientReal(rec.View(FieldOf(kReadBetfor01, "exchange_rate")), 8);
-      p.SetProvision(LenientHundredths(rec.View(FieldOf(kReadBetfor01, "charges"))).ToDouble());
-      p.Amount = StrictHundredths(rec.View(FieldOf(kReadBetfor01, "amount_debited")));
-      p.CurrencyAmount = StrictHundredths(rec.View(FieldOf(kReadBetfor01, "amount_transferred")));
-      p.SetProvisionCode(IntegerOrZero(rec.Take(FieldOf(kReadBetfor01, "charges_code"))));
+          DateFromYYMMDD(rec.View(FieldOf(kBetfor01, "payment_date"))).value_or(DateValue{});
+      p.CurrencyCode = rec.View(FieldOf(kBetfor01, "currency_code"));
+      p.currencyRate = LenientReal(rec.View(FieldOf(kBetfor01, "currency_rate")), 8);
+      p.SetProvision(LenientHundredths(rec.View(FieldOf(kBetfor01, "provision"))).ToDouble());
+      p.Amount = StrictHundredths(rec.View(FieldOf(kBetfor01, "amount_debited")));
+      p.CurrencyAmount = StrictHundredths(rec.View(FieldOf(kBetfor01, "currency_amount")));
+      p.SetProvisionCode(IntegerOrZero(rec.Take(FieldOf(kBetfor01, "provision_code"))));
       return true;
     }
     case 3: {
-      p.Name = rec.View(FieldOf(kReadBetfor03, "name"));
-      p.Giro = rec.View(FieldOf(kReadBetfor03, "account"));
-      p.GiroPaidFrom = rec.View(FieldOf(kReadCommon, "debit_account"));
+      p.Name = rec.View(FieldOf(kBetfor03, "name"));
+      p.Giro = rec.View(FieldOf(kBetfor03, "iban"));
+      p.GiroPaidFrom = rec.View(FieldOf(kBetfor03, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
-      std::string address(rec.View(FieldOf(kReadBetfor03, "address1")));
-      for (const Field* f :
-           {&FieldOf(kReadBetfor03, "address2"), &FieldOf(kReadBetfor03, "address3")}) {
+      std::string address(rec.View(FieldOf(kBetfor03, "address_1")));
+      for (const Field* f : {&FieldOf(kBetfor03, "address_2"), &FieldOf(kBetfor03, "address_3")}) {
         std::string more(rec.View(*f));
         if (!more.empty()) address += "\r\n" + more;
       }
       p.Address = std::move(address);
-      p.countrycode = rec.View(FieldOf(kReadBetfor03, "country_code"));
+      p.countrycode = rec.View(FieldOf(kBetfor03, "country_code"));
       return true;
     }
     case 4: {
-      Currency amount = LenientHundredths(rec.View(FieldOf(kReadBetfor04, "amount")));
-      if (rec.View(FieldOf(kReadBetfor04, "debit_credit")) == "K") amount = -amount;
+      Currency amount = LenientHundredths(rec.View(FieldOf(kBetfor04, "amount")));
+      if (rec.View(FieldOf(kBetfor04, "sign")) == "K") amount = -amount;
       const double rate = p.RateFactor();
       Payment& sub = p.AddSubPayment(Currency::FromDouble(amount.ToDouble() * rate));
       sub.CurrencyAmount = amount;
       sub.CurrencyCode = p.CurrencyCode;
-      sub.Reference = rec.View(FieldOf(kReadBetfor04, "reference"));
-      sub.message = rec.View(FieldOf(kReadBetfor04, "message"));
-      sub.GiroPaidFrom = rec.View(FieldOf(kReadCommon, "debit_account"));
+      sub.Reference = rec.View(FieldOf(kBetfor04, "reference"));
+      sub.message = rec.View(FieldOf(kBetfor04, "message"));
+      sub.GiroPaidFrom = rec.View(FieldOf(kBetfor04, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
-      ApplyCancellationCause(rec.View(FieldOf(kReadBetfor04, "cancellation_cause")), p);
+      ApplyCancellationCause(rec.View(FieldOf(kBetfor04, "cancellation_cause")), p);
       if (p.Reference.empty()) p.Reference = sub.Reference;
       p.message = sub.message;
       return false;
     }
     case 21: {
-      p.OrgNumber = rec.View(FieldOf(kReadCommon, "enterprise_no"));
-      p.Name = rec.View(FieldOf(kReadBetfor21, "name"));
-      std::string address(rec.View(FieldOf(kReadBetfor21, "address1")));
-      std::string more(rec.View(FieldOf(kReadBetfor21, "address2")));
+      p.OrgNumber = rec.View(FieldOf(kBetfor21, "org_number"));
+      p.Name = rec.View(FieldOf(kBetfor21, "name"));
+      std::string address(rec.View(FieldOf(kBetfor21, "address_1")));
+      std::string more(rec.View(FieldOf(kBetfor21, "address_2")));
       if (!more.empty()) address += "\r\n" + more;
       p.Address = std::move(address);
-      p.PostalCode = rec.View(FieldOf(kReadBetfor21, "postal_code"));
-      p.City = rec.View(FieldOf(kReadBetfor21, "city"));
-      p.Giro = rec.View(FieldOf(kReadBetfor21, "account"));
-      p.GiroPaidFrom = rec.View(FieldOf(kReadCommon, "debit_account"));
+      p.PostalCode = rec.View(FieldOf(kBetfor21, "postal_code"));
+      p.City = rec.View(FieldOf(kBetfor21, "city"));
+      p.Giro = rec.View(FieldOf(kBetfor21, "credit_account"));
+      p.GiroPaidFrom = rec.View(FieldOf(kBetfor21, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
       p.paymentdate =
-          DateFromYYMMDD(rec.View(FieldOf(kReadBetfor21, "payment_date"))).value_or(DateValue{});
-      p.Amount = LenientHundredths(rec.View(FieldOf(kReadBetfor21, "amount")));
-      ApplyCancellationCause(rec.View(FieldOf(kReadBetfor21, "cancellation_cause")), p);
+          DateFromYYMMDD(rec.View(FieldOf(kBetfor21, "execution_date"))).value_or(DateValue{});
+      p.Amount = LenientHundredths(rec.View(FieldOf(kBetfor21, "amount")));
+      ApplyCancellationCause(rec.View(FieldOf(kBetfor21, "cancellation_cause")), p);
       return true;
     }
     case 22: {
-      Payment& sub = p.AddSubPayment(LenientHundredths(rec.View(FieldOf(kReadBetfor22, "amount"))));
-      sub.Giro = rec.View(FieldOf(kReadBetfor22, "account"));
-      sub.Name = rec.View(FieldOf(kReadBetfor22, "name"));
-      sub.Reference = rec.View(FieldOf(kReadBetfor22, "reference"));
-      ApplyCancellationCause(rec.View(FieldOf(kReadBetfor22, "cancellation_cause")), p);
+      Payment& sub = p.AddSubPayment(LenientHundredths(rec.View(FieldOf(kBetfor22, "amount"))));
+      sub.Giro = rec.View(FieldOf(kBetfor22, "credit_account"));
+      sub.Name = rec.View(FieldOf(kBetfor22, "name"));
+      sub.Reference = rec.View(FieldOf(kBetfor22, "reference"));
+      ApplyCancellationCause(rec.View(FieldOf(kBetfor22, "cancellation_cause")), p);
       return false;
     }
     case 23: {
-      Currency amount = LenientHundredths(rec.View(FieldOf(kReadBetfor23, "amount")));
-      if (rec.View(FieldOf(kReadBetfor23, "debit_credit")) == "K") amount = -amount;
+      Currency amount = LenientHundredths(rec.View(FieldOf(kBetfor23, "amount")));
+      if (rec.View(FieldOf(kBetfor23, "sign")) == "K") amount = -amount;
       Payment& sub = p.AddSubPayment(amount);
-      sub.message = rec.View(FieldOf(kReadBetfor23, "message"));
-      sub.Reference = rec.View(FieldOf(kReadBetfor23, "own_reference"));
-      sub.InvoiceNumber = rec.View(FieldOf(kReadBetfor23, "invoice_number"));
-      sub.KID = rec.View(FieldOf(kReadBetfor23, "kid"));
-      ApplyCancellationCause(rec.View(FieldOf(kReadBetfor23, "cancellation_cause")), sub);
+      sub.message = rec.View(FieldOf(kReadJoined, "betfor23_message"));
+      sub.Reference = rec.View(FieldOf(kBetfor23, "reference"));
+      sub.InvoiceNumber = rec.View(FieldOf(kBetfor23, "invoice_number"));
+      sub.KID = rec.View(FieldOf(kBetfor23, "kid"));
+      ApplyCancellationCause(rec.View(FieldOf(kBetfor23, "cancellation_cause")), sub);
       return false;
     }
     default:
@@ -257,15 +258,15 @@ class LineCursor {
 // The first 80 characters of the line, padded with blanks to 80; false when the characters
 // taken are not all ASCII.
 bool AppendLine80(std::string& record, std::string_view line) {
-  const std::string_view bytes = line.substr(0, telepay::kLineWidth);
+  const std::string_view bytes = line.substr(0, telepay::kLineLength);
   if (IsAscii(bytes)) {
     record.append(bytes);
-    record.append(telepay::kLineWidth - bytes.size(), ' ');
+    record.append(telepay::kLineLength - bytes.size(), ' ');
     return true;
   }
-  std::string_view head = Utf8Prefix(line, telepay::kLineWidth);
+  std::string_view head = Utf8Prefix(line, telepay::kLineLength);
   record.append(head);
-  record.append(telepay::kLineWidth - Utf8Length(head), ' ');
+  record.append(telepay::kLineLength - Utf8Length(head), ' ');
   return false;
 }
 
@@ -290,13 +291,13 @@ bool ReadBetforRecords(cTelepay& reader, std::string_view text, const PaymentSin
   std::unique_ptr<Payment> pending;   // the current transfer, read well, not handed on yet
   std::unique_ptr<Payment> detached;  // the current payment when it is not handed on
   std::string record;
-  record.reserve(telepay::kRecordWidth + 8);
+  record.reserve(telepay::kRecordLength + 8);
   std::size_t line_no = 0;  // of the line read last
   std::string_view line;
   while (lines.Next(line)) {
     ++line_no;
     if (line.empty()) break;
-    if (RecordLine(line).View(FieldOf(kReadCommon, "header_start")) != "AH202") continue;
+    if (RecordLine(line).View(FieldOf(kReadJoined, "receipt_header")) != "AH202") continue;
     const std::size_t record_line_no = line_no;
     // The record's other three lines (empty past the end of the text).
     std::string_view rest[3];
@@ -310,11 +311,12 @@ bool ReadBetforRecords(cTelepay& reader, std::string_view text, const PaymentSin
     for (std::string_view r : rest) ascii = AppendLine80(record, r) && ascii;
     if (rest_empty) continue;  // a record of one line
     const RecordLine rec(record, ascii);
-    if (rec.View(FieldOf(kReadCommon, "betfor")) != "BETFOR") continue;
-    const std::int16_t type = RecordType(rec.View(FieldOf(kReadCommon, "record_type")));
+    constexpr const Field& record_id = FieldOf(kRecordHead, "record_id");
+    if (rec.View(record_id) != record_id.constant) continue;
+    const std::int16_t type = RecordType(rec.View(FieldOf(kRecordHead, "record_type")));
     try {
       if (type == 0) {
-        reader.OrgNumber = rec.View(FieldOf(kReadCommon, "enterprise_no"));
+        reader.OrgNumber = rec.View(FieldOf(kBetfor00, "org_number"));
         batch = true;
       } else if (!batch) {
         // outside a batch: ignored

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/cli_run.h"
+#include "support/golden.h"
 #include "support/paths.h"
 
 namespace sorvalen {
@@ -21,7 +22,7 @@ std::string Example(const char* name) {
   return "'" + test::SourceDir() + "/examples/" + name + "'";
 }
 
-TEST(CliWriteBbs, ExampleDomesticFile) {
+TEST(CliWriteBbs, ExampleDomesticFileMatchesGolden) {
   const std::string dir = test::TempDir("cli-write-bbs");
   CliRun r = RunSorvalen(kNow + "write --format bbs --type domestic --out '" + dir + "' " +
                          Example("domestic.json"));
@@ -29,8 +30,8 @@ TEST(CliWriteBbs, ExampleDomesticFile) {
   EXPECT_EQ(r.out, "{\n  \"file\": \"" + dir + "/IDIRREM_01.BBS\",\n  \"HeadSequencenr\": 42,\n" +
                        "  \"TelepayTransSequence\": 100\n}\n");
   EXPECT_TRUE(r.err.empty());
-  EXPECT_EQ(test::ReadFileBytes(dir + "/IDIRREM_01.BBS"),
-            test::ReadFileBytes(test::SourceDir() + "/tests/data/bbs/example-domestic.BBS"));
+  EXPECT_TRUE(test::MatchesGolden(test::SourceDir() + "/tests/data/bbs/example-domestic.BBS",
+                                  test::ReadFileBytes(dir + "/IDIRREM_01.BBS"), "cp1252"));
 }
 
 // Exit 1 with the library's text on one line; exit 2 for input that is not a write document.

@@ -1,14 +1,14 @@
 // Whole BBS files written through Paymentfile, byte for byte against tests/data/bbs/: Windows-1252
 // bytes, CR LF line ends, "ÆØÅ" in names counted as one character each.
-// SORVALEN_UPDATE_GOLDEN=1 rewrites the expected files (review the diff before committing).
+// scripts/update-golden.sh rewrites the expected files (review the diff before committing).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "bbs/sample_payments.h"
 #include "sorvalen/paymentfile.h"
+#include "support/golden.h"
 #include "support/paths.h"
 
 namespace sorvalen {
@@ -51,15 +51,7 @@ TEST_P(BbsGoldenTest, FileMatches) {
 
   const std::string expected_path =
       test::SourceDir() + "/tests/data/bbs/" + std::string(c.name) + ".BBS";
-  const std::string got = test::ReadFileBytes(written);
-  if (const char* update = std::getenv("SORVALEN_UPDATE_GOLDEN"); update && *update == '1') {
-    test::WriteFileBytes(expected_path, got);
-    return;
-  }
-  const std::string want = test::ReadFileBytes(expected_path);
-  EXPECT_TRUE(got == want) << "written file differs from " << expected_path
-                           << "\n  see: diff <(iconv -f cp1252 " << expected_path
-                           << ") <(iconv -f cp1252 " << written << ")";
+  EXPECT_TRUE(test::MatchesGolden(expected_path, test::ReadFileBytes(written), "cp1252"));
 }
 INSTANTIATE_TEST_SUITE_P(Cases, BbsGoldenTest, ::testing::ValuesIn(kGoldenCases),
                          [](const auto& i) { return std::string(i.param.name); });

@@ -11,6 +11,7 @@
 #include "common/iso_codes.h"
 #include "json/output.h"
 #include "sorvalen/paymentfile.h"
+#include "support/golden.h"
 #include "support/paths.h"
 
 namespace sorvalen {
@@ -362,7 +363,7 @@ TEST(PaymentfileRead, AvtaleGiroClaimsSampleHasNoOcrPayments) {
 }
 
 // Golden files: the payments of a received file as the command prints them. Refresh with
-// SORVALEN_UPDATE_GOLDEN=1 and review the diff.
+// scripts/update-golden.sh and review the diff.
 struct GoldenCase {
   const char* name;
   std::string input;     // path
@@ -384,11 +385,7 @@ TEST(PaymentfileRead, GoldenPayments) {
     pf.Setfilename(c.input);
     const std::string got = cli::DumpJson(cli::PaymentsToJson(pf.payments())) + "\n";
     EXPECT_EQ(pf.m_error, "") << c.name;
-    if (std::getenv("SORVALEN_UPDATE_GOLDEN")) test::WriteFileBytes(c.expected, got);
-    const std::string actual = test::TempDir("golden_read_" + std::string(c.name)) + "/actual.json";
-    test::WriteFileBytes(actual, got);
-    EXPECT_EQ(got, test::ReadFileBytes(c.expected))
-        << c.name << ": diff " << c.expected << " " << actual;
+    EXPECT_TRUE(test::MatchesGolden(c.expected, got)) << c.name;
   }
 }
 

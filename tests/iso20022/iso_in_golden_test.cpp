@@ -3,11 +3,10 @@
 // <case>.expected.json: the reader's OrgNumber, GiroSourceList and payments as the command dumps
 // them. A namespace-prefixed copy of every document, and reading under a comma-decimal locale,
 // must give the same JSON.
-// Refresh with SORVALEN_UPDATE_GOLDEN=1 and review the diff.
+// Refresh with scripts/update-golden.sh and review the diff.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "iso20022/in/readers.h"
 #include "iso_in_support.h"
 #include "json/output.h"
+#include "support/golden.h"
 #include "support/paths.h"
 
 namespace sorvalen::test {
@@ -76,7 +76,6 @@ std::vector<Golden> Goldens() {
 TEST(IsoReaderGolden, FixturesAndSamplesMatchExpectedJson) {
   const std::vector<Golden> goldens = Goldens();
   ASSERT_GE(goldens.size(), 4u);
-  const bool update = std::getenv("SORVALEN_UPDATE_GOLDEN") != nullptr;
   for (const Golden& g : goldens) {
     SCOPED_TRACE(g.input);
     const std::string name = fs::path(g.input).filename().string();
@@ -92,18 +91,7 @@ TEST(IsoReaderGolden, FixturesAndSamplesMatchExpectedJson) {
             << "a comma-decimal locale reads differently";
       }
     }
-    if (update) {
-      WriteFileBytes(g.expected, actual);
-      continue;
-    }
-    ASSERT_TRUE(fs::exists(g.expected))
-        << "missing " << g.expected << " (run with SORVALEN_UPDATE_GOLDEN=1 and review)";
-    if (ReadFileBytes(g.expected) != actual) {
-      const std::string got = TempDir("iso_in_golden_" + fs::path(g.expected).stem().string()) +
-                              "/" + fs::path(g.expected).filename().string();
-      WriteFileBytes(got, actual);
-      ADD_FAILURE() << "output differs: diff -u " << g.expected << " " << got;
-    }
+    EXPECT_TRUE(MatchesGolden(g.expected, actual));
   }
 }
 

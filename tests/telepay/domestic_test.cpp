@@ -26,11 +26,11 @@ Payment& AddPayment(Collection<Payment>& payments, const char* giro = "987654321
   return p;
 }
 
-// The record names of a batch, in order.
+// The record types of a batch, in order.
 std::vector<std::string> RecordNames(const TextTable& lines) {
   std::vector<std::string> names;
   for (std::size_t k = 0; k * 4 < lines.RowCount(); ++k)
-    names.push_back(Take(RecordAt(lines, k), FieldOf(kBetfor00, "record_name")).substr(6));
+    names.push_back(Take(RecordAt(lines, k), FieldOf(kRecordHead, "record_type")));
   return names;
 }
 

@@ -49,7 +49,9 @@ TEST_F(TelepayFramingTest, EmptyCollectionGivesEightLinesForEveryType) {
     ASSERT_EQ(lines->RowCount(), 8u) << type;
     for (std::size_t i = 1; i <= 8; ++i) EXPECT_EQ(lines->GetCell(1, i).size(), 80u);
     const std::string b00 = RecordAt(*lines, 0), b99 = RecordAt(*lines, 1);
-    EXPECT_EQ(Take(b00, FieldOf(kBetfor00, "record_name")), "BETFOR00");
+    EXPECT_EQ(
+        Take(b00, FieldOf(kBetfor00, "record_id")) + Take(b00, FieldOf(kBetfor00, "record_type")),
+        "BETFOR00");
     EXPECT_EQ(Take(b99, FieldOf(kBetfor99, "payment_count")), "0000");
     EXPECT_EQ(Take(b99, FieldOf(kBetfor99, "record_count")), "00002");
     const char* routine = type == 2 ? "TBIU" : "TBII";

@@ -1,6 +1,6 @@
 // Whole Telepay files, byte for byte: tests/data/telepay/<case>.input.json (settings and
 // payments, the command's input shape) written through Paymentfile must equal
-// <case>.expected.tbd (Windows-1252, CR LF). SORVALEN_UPDATE_GOLDEN=1 rewrites the expected
+// <case>.expected.tbd (Windows-1252, CR LF). scripts/update-golden.sh rewrites the expected
 // files; review the diff before committing them.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "json/parse.h"
 #include "sorvalen/date_value.h"
 #include "sorvalen/paymentfile.h"
+#include "support/golden.h"
 #include "support/paths.h"
 
 namespace sorvalen::test {
@@ -75,17 +76,8 @@ TEST_P(TelepayGoldenTest, FileMatchesByteForByte) {
   EXPECT_EQ(file.TelepayTransSequence, c.trans_after);
   EXPECT_EQ(file.HeadSequencenr, c.head_after);
 
-  const std::string got = ReadFileBytes(written);
-  const fs::path expected = data / (std::string(c.name) + ".expected.tbd");
-  if (std::getenv("SORVALEN_UPDATE_GOLDEN")) WriteFileBytes(expected.string(), got);
-  const std::string want = ReadFileBytes(expected.string());
-  if (got != want) {
-    const fs::path actual = fs::path(BinaryDir()) / "golden-actual" / "telepay";
-    fs::create_directories(actual);
-    WriteFileBytes((actual / (std::string(c.name) + ".tbd")).string(), got);
-    ADD_FAILURE() << c.name << " differs from its expected file; see\n  diff " << expected.string()
-                  << " " << (actual / (std::string(c.name) + ".tbd")).string();
-  }
+  EXPECT_TRUE(MatchesGolden((data / (std::string(c.name) + ".expected.tbd")).string(),
+                            ReadFileBytes(written), "cp1252"));
 }
 
 // The command writes the same bytes from the same input.
@@ -98,8 +90,8 @@ TEST_P(TelepayGoldenTest, CommandWritesTheSameFile) {
       std::to_string(c.paymenttype) + " --out \"" + out + "\" \"" +
       (data / (std::string(c.name) + ".input.json")).string() + "\" > \"" + out + "/stdout.json\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  EXPECT_EQ(ReadFileBytes((fs::path(out) / c.file_name).string()),
-            ReadFileBytes((data / (std::string(c.name) + ".expected.tbd")).string()));
+  EXPECT_TRUE(MatchesGolden((data / (std::string(c.name) + ".expected.tbd")).string(),
+                            ReadFileBytes((fs::path(out) / c.file_name).string()), "cp1252"));
   const std::string printed = ReadFileBytes(out + "/stdout.json");
   EXPECT_NE(printed.find("\"TelepayTransSequence\": " + std::to_string(c.trans_after)),
             std::string::npos)

@@ -27,7 +27,6 @@ namespace {
 
 using namespace bbs;
 
-constexpr int kRecordLength = 80;
 // Transaction type codes, positions 5-6 of records 30 to 50.
 constexpr int kCodeWithAccount = 1;  // wages to an account
 constexpr int kCodeNoAccount = 4;    // no credit account: name and address records follow

@@ -88,8 +88,9 @@ TEST(SubroutinesTest, SubField) {
     EXPECT_EQ(SubField(c.text, c.start, c.length, c.trim), c.want) << c.text << " " << c.start;
     // A record read field by field gives what SubField gives, ASCII or not.
     const Field f{"f", c.start, c.start + c.length - 1};
-    if (c.length > 0)
+    if (c.length > 0) {
       EXPECT_EQ(RecordLine(c.text).View(f), SubField(c.text, c.start, c.length, true)) << c.text;
+    }
   }
 }
 
@@ -98,7 +99,7 @@ TEST(SubroutinesTest, SubField) {
 TEST(SubroutinesTest, RecordLineOfManyCodePointsCutsAsSubField) {
   std::string text;
   for (int i = 0; i < 600; ++i) text += (i % 7 == 0) ? "Ø" : (i % 5 == 0 ? " " : "x");
-  std::string stray = "\x80\x80ab Æc";  // continuation bytes before the first character
+  std::string stray = "\x80\x80" "ab Æc";  // continuation bytes before the first character
   for (const std::string& t : {text, stray}) {
     for (int start = 1; start <= 620; start += 3) {
       for (int length : {1, 2, 11, 40}) {

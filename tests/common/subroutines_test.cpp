@@ -79,9 +79,9 @@ TEST(SubroutinesTest, SubField) {
       {"0123456789", 11, 1, false, ""},  {"0123456789", 9, 5, false, "89"},
       {"0123456789", 10, 1, false, "9"}, {"  ab  cd", 1, 5, true, "ab"},
       {"ÆØÅxyz", 2, 3, false, "ØÅx"},    {"abc", 1, 0, false, ""},
-      {"ab cdÆØ", 3, 3, true, "cd"},    // ASCII up to the field, not after it
-      {"Æb cd ef", 4, 2, false, "cd"},  // not ASCII before the field
-      {"abcÆ", 3, 5, false, "cÆ"},      // the field ends past the text
+      {"ab cdÆØ", 3, 3, true, "cd"},  // ASCII up to the field, not after it
+      {"Æb cd ef", 4, 2, false, "cd"},    // not ASCII before the field
+      {"abcÆ", 3, 5, false, "cÆ"},    // the field ends past the text
       {"abcÆ", 5, 1, false, ""},
   };
   for (const auto& c : cases) {
@@ -99,9 +99,7 @@ TEST(SubroutinesTest, SubField) {
 TEST(SubroutinesTest, RecordLineOfManyCodePointsCutsAsSubField) {
   std::string text;
   for (int i = 0; i < 600; ++i) text += (i % 7 == 0) ? "Ø" : (i % 5 == 0 ? " " : "x");
-  std::string stray =
-      "\x80\x80"
-      "ab Æc";  // continuation bytes before the first character
+  std::string stray = "\x80\x80" "ab Æc";  // continuation bytes before the first character
   for (const std::string& t : {text, stray}) {
     for (int start = 1; start <= 620; start += 3) {
       for (int length : {1, 2, 11, 40}) {

@@ -167,7 +167,9 @@ TEST_P(CreditCaseTest, ReadsAmountsWorkedOutByHand) {
     EXPECT_EQ(p.ProvisionAmount(), C(c.provision));
     EXPECT_EQ(p.CurrencyCode, c.currency_code);
     EXPECT_EQ(p.CurrencyAmount, C(c.currency_amount));
-    if (c.rate != 0.0) EXPECT_DOUBLE_EQ(p.currencyRate, c.rate);
+    if (c.rate != 0.0) {
+      EXPECT_DOUBLE_EQ(p.currencyRate, c.rate);
+    }
     EXPECT_EQ(p.KID, c.kid);
     const std::size_t subs = p.SubPayments().Count();
     ASSERT_EQ(subs, c.sub_amounts.size());

@@ -12,11 +12,12 @@ using Pain001Test = IsoOutTest;
 
 TEST_F(Pain001Test, DomesticBlocksFollowFirstOccurrence) {
   Collection<Payment> payments;
-  payments.Add(MakePayment("R1", "1111", day1_,
-                           {{"100", "", "F-1"}, {"50", "", "F-2"}, {"-30", "", "K-9"}}));
+  payments.Add(
+      MakePayment("R1", "1111", day1_,
+                  {{"100", "", "F-1", ""}, {"50", "", "F-2", ""}, {"-30", "", "K-9", ""}}));
   payments.Add(MakePayment("R2", "2222", day1_, {{"1500.5", "", "", "Tekst & mer"}}));
   payments.Add(MakePayment("R3", "1111", DateValue::FromText("15.03.2024"),
-                           {{"0.05", "1234567890128", ""}}));
+                           {{"0.05", "1234567890128", "", ""}}));
   auto doc = writer_.FormatData(payments, 3);
   ASSERT_TRUE(doc) << writer_.m_error;
   const std::string xml = doc->ToXml();
@@ -134,16 +135,16 @@ TEST_F(Pain001Test, ForeignMessage) {
 TEST_F(Pain001Test, WageBlocksAndForms) {
   writer_.Division = "AVD1";
   Collection<Payment> payments;
-  Payment a = MakePayment("L1", "1111", day1_, {{"25000", "", ""}});
+  Payment a = MakePayment("L1", "1111", day1_, {{"25000", "", "", ""}});
   a.Remitsubtype = " 1 ";
   a.Wageperiod = "2024-03";
   payments.Add(a);
-  Payment b = MakePayment("L2", "1111", day1_, {{"300", "", ""}});
+  Payment b = MakePayment("L2", "1111", day1_, {{"300", "", "", ""}});
   b.Remitsubtype = "2";
   b.Giro = "";
   b.TextTilGiro = "Reiseregning";
   payments.Add(b);
-  Payment c = MakePayment("L3", "2222", day2_, {{"700", "1234567890128", ""}});
+  Payment c = MakePayment("L3", "2222", day2_, {{"700", "1234567890128", "", ""}});
   c.Remitsubtype = "1";
   payments.Add(c);
   auto doc = writer_.FormatData(payments, 1);

@@ -34,13 +34,19 @@ TEST(SlabPoolTest, SlotsAreDistinctAlignedAndReturnedChunkByChunk) {
     ASSERT_EQ(bytes[0], static_cast<unsigned char>(i)) << i;
     ASSERT_EQ(bytes[pool.slot_size() - 1], static_cast<unsigned char>(i)) << i;
   }
-  if (SlabPool::pooling()) EXPECT_EQ(pool.chunks(), 4u);
+  if (SlabPool::pooling()) {
+    EXPECT_EQ(pool.chunks(), 4u);
+  }
   for (void* s : slots) pool.Free(s);
   // Every chunk went back but one, kept for the next round.
-  if (SlabPool::pooling()) EXPECT_EQ(pool.chunks(), 1u);
+  if (SlabPool::pooling()) {
+    EXPECT_EQ(pool.chunks(), 1u);
+  }
   slots.clear();
   for (std::size_t i = 0; i < n; ++i) slots.push_back(pool.Allocate());
-  if (SlabPool::pooling()) EXPECT_EQ(pool.chunks(), 4u);
+  if (SlabPool::pooling()) {
+    EXPECT_EQ(pool.chunks(), 4u);
+  }
   // Freed out of order and refilled: slots are reused, never handed out twice.
   for (std::size_t i = 0; i < n; i += 2) pool.Free(slots[i]);
   std::set<void*> live;
@@ -49,10 +55,14 @@ TEST(SlabPoolTest, SlotsAreDistinctAlignedAndReturnedChunkByChunk) {
     void* s = pool.Allocate();
     EXPECT_TRUE(live.insert(s).second);
   }
-  if (SlabPool::pooling()) EXPECT_EQ(pool.chunks(), 4u);
+  if (SlabPool::pooling()) {
+    EXPECT_EQ(pool.chunks(), 4u);
+  }
   for (void* s : live) pool.Free(s);
   pool.Free(nullptr);
-  if (SlabPool::pooling()) EXPECT_EQ(pool.chunks(), 1u);
+  if (SlabPool::pooling()) {
+    EXPECT_EQ(pool.chunks(), 1u);
+  }
 }
 
 TEST(SlabPoolTest, SlotsLargerThanAChunkComeFromTheGlobalHeap) {

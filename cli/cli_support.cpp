@@ -62,6 +62,7 @@ const Setting kSettings[] = {
     {"ISODbtrId", &Paymentfile::ISODbtrId},
     {"ISODivision", &Paymentfile::ISODivision},
     {"BatchBookingType", &Paymentfile::BatchBookingType},
+    {"ISOVersion", &Paymentfile::ISOVersion},
     {"UseFilePrefix", &Paymentfile::UseFilePrefix},
     {"UseClientSpecificFilename", &Paymentfile::UseClientSpecificFilename},
     {"CompanyAddress", CompanyAddressAccess{}},
@@ -167,6 +168,20 @@ std::int16_t ParseTypeCode(const std::string& text) {
   if (text == "cancel-payments") return Paymentfile::kCancelPayments;
   if (auto n = Int16(text)) return *n;
   throw UsageError(std::string(msg::kCliUnknownType) + text);
+}
+
+std::int16_t ParseIsoVersion(const std::string& text, std::int16_t paymentformat,
+                             std::int16_t paymenttype) {
+  if (paymentformat != Paymentfile::kIso20022)
+    throw UsageError(std::string(msg::kCliIsoVersionFormat));
+  if (paymenttype == Paymentfile::kCancelMessage || paymenttype == Paymentfile::kCancelPayments) {
+    if (text == "01" || text == "1") return 3;
+    if (text == "08" || text == "8") return 9;
+    throw UsageError(std::string(msg::kCliCamtVersion) + text);
+  }
+  if (text == "03" || text == "3") return 3;
+  if (text == "09" || text == "9") return 9;
+  throw UsageError(std::string(msg::kCliPainVersion) + text);
 }
 
 std::string CompanyAddressText(const Json& object, std::string_view name) {

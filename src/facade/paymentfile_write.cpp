@@ -67,7 +67,7 @@ struct WriterSettings {
   std::string Companyname, CompanyAddress, CreatedBy, GiroFromSetting, BBSCustomerid, BBSContractid,
       Division, Operator, msgid, ISOInitgPtyID, ISODbtrId, ISODivision, OrgNumber;
   std::int32_t TelepayTransSequence = 0, HeadSequencenr = 0;
-  std::int16_t BatchBookingType = 0;
+  std::int16_t BatchBookingType = 0, ISOVersion = 0;
 };
 
 WriterSettings SnapshotOf(const Paymentfile& pf, const std::string& org_number) {
@@ -80,7 +80,21 @@ WriterSettings SnapshotOf(const Paymentfile& pf, const std::string& org_number) 
   s.OrgNumber = org_number;
   s.TelepayTransSequence = pf.TelepayTransSequence, s.HeadSequencenr = pf.HeadSequencenr;
   s.BatchBookingType = pf.BatchBookingType;
+  s.ISOVersion = pf.ISOVersion;
   return s;
+}
+
+// The ISOVersion setting as the ISO writers take it; any other value is a run-time error.
+iso_out::IsoVersion IsoVersionOf(std::int16_t setting) {
+  switch (setting) {
+    case 0:
+    case 3:
+      return iso_out::IsoVersion::k2009;
+    case 9:
+      return iso_out::IsoVersion::k2019;
+    default:
+      throw RuntimeError(std::string(msg::kUnsupportedIsoVersion) + std::to_string(setting));
+  }
 }
 
 // ---- Files ----
@@ -152,6 +166,7 @@ std::optional<AnyWriter> PrepareWriter(const WriterSettings& s, std::int16_t pay
     }
     case Paymentfile::kIso20022: {
       auto common = [&s](auto& w) {
+        w.ISOVersion = IsoVersionOf(s.ISOVersion);
         w.Companyname = s.Companyname;
         if constexpr (std::is_same_v<std::decay_t<decltype(w)>, cISO20022>)
           w.CompanyAddress = s.CompanyAddress;

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cli_support.h"
 #include "facade/payment_json.h"
@@ -30,8 +32,14 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 // The 2009 text as the 2019 version writes it.
 std::string AsNewerVersion(std::string text) {
-  ReplaceAll(text, "tech:xsd:pain.001.001.03\"", "tech:xsd:pain.001.001.09\"");
-  ReplaceAll(text, "tech:xsd:camt.055.001.01\"", "tech:xsd:camt.055.001.08\"");
+  // The root's namespace comes first; a payment text may hold the same characters later on.
+  for (auto [from, to] : {std::pair<std::string_view, std::string_view>{"xsd:pain.001.001.03\"",
+                                                                        "xsd:pain.001.001.09\""},
+                          {"xsd:camt.055.001.01\"", "xsd:camt.055.001.08\""}}) {
+    const auto at = text.find(from);
+    if (at != std::string::npos && at < text.find('>', text.find("<Document")))
+      text.replace(at, from.size(), to);
+  }
   ReplaceAll(text, "<OrgnlMsgNmId>pain.001.001.03<", "<OrgnlMsgNmId>pain.001.001.09<");
   ReplaceAll(text, "<BIC>", "<BICFI>");
   ReplaceAll(text, "</BIC>", "</BICFI>");

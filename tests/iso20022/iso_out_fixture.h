@@ -41,7 +41,7 @@ inline Currency Amt(const char* text) { return *Currency::Parse(text); }
 // A payment with one sub-payment per (amount, KID, invoice number, text).
 struct SubSpec {
   const char* amount;
-  std::string KID, InvoiceNumber, TextTilGiro;
+  std::string KID, InvoiceNumber, TextTilGiro = {};
 };
 
 inline Payment MakePayment(std::string reference, std::string from, DateValue date,

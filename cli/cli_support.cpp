@@ -98,4 +98,18 @@ std::int16_t ParseTypeCode(const std::string& text) {
   throw UsageError(std::string(msg::kCliUnknownType) + text);
 }
 
+std::int16_t ParseIsoVersion(const std::string& text, std::int16_t paymentformat,
+                             std::int16_t paymenttype) {
+  if (paymentformat != Paymentfile::kIso20022)
+    throw UsageError(std::string(msg::kCliIsoVersionFormat));
+  if (paymenttype == Paymentfile::kCancelMessage || paymenttype == Paymentfile::kCancelPayments) {
+    if (text == "01" || text == "1") return 3;
+    if (text == "08" || text == "8") return 9;
+    throw UsageError(std::string(msg::kCliCamtVersion) + text);
+  }
+  if (text == "03" || text == "3") return 3;
+  if (text == "09" || text == "9") return 9;
+  throw UsageError(std::string(msg::kCliPainVersion) + text);
+}
+
 }  // namespace sorvalen::cli

@@ -43,5 +43,10 @@ void PrintJson(const Json& value);
 // 16-bit number. Throw UsageError otherwise.
 std::int16_t ParseFormatCode(const std::string& text);
 std::int16_t ParseTypeCode(const std::string& text);
+// --iso-version as the ISOVersion setting (3 or 9): 03 or 09 names the pain.001 version, 01 or
+// 08 the camt.055 one (paymenttype 98, 99), which goes with pain.001 .03 or .09. A version of
+// the other message, any other text or a format other than ISO 20022 throws UsageError.
+std::int16_t ParseIsoVersion(const std::string& text, std::int16_t paymentformat,
+                             std::int16_t paymenttype);
 
 }  // namespace sorvalen::cli

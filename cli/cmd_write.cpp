@@ -1,4 +1,4 @@
-// sorvalen write --format F --type T [--out DIR] [--stdout] INPUT.json
+// sorvalen write --format F --type T [--iso-version V] [--out DIR] [--stdout] INPUT.json
 #include <CLI/CLI.hpp>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli_support.h"
@@ -18,6 +19,8 @@ namespace {
 struct WriteOptions {
   std::string format;
   std::string type;
+  std::string iso_version;
+  CLI::Option* iso_version_given = nullptr;  // absent: the input's ISOVersion setting, if any
   std::string out = ".";
   bool to_stdout = false;
   std::string input;
@@ -26,9 +29,12 @@ struct WriteOptions {
 int RunWrite(const WriteOptions& o) {
   const std::int16_t format = ParseFormatCode(o.format);
   const std::int16_t type = ParseTypeCode(o.type);
+  std::optional<std::int16_t> iso_version;
+  if (o.iso_version_given->count() > 0) iso_version = ParseIsoVersion(o.iso_version, format, type);
   Paymentfile file;
   Collection<Payment> payments;
   LoadWriteInput(ReadJsonFile(o.input), file, payments);
+  if (iso_version) file.ISOVersion = *iso_version;
 #ifdef __GLIBC__
   // The JSON tree is freed: its pages go back to the system before the file is built, so that
   // the payments and the file's text are what the command holds at its peak, not the tree too.
@@ -63,6 +69,11 @@ void AddWriteCommand(CLI::App& app, CommandBody& chosen) {
                   "wages, foreign, domestic, cancel-message, cancel-payments (or 1, 2, 3, 98, 99)")
       ->required()
       ->type_name("T");
+  o->iso_version_given =
+      sub->add_option("--iso-version", o->iso_version,
+                      "ISO 20022 version: 03 or 09 for pain.001, 01 or 08 for camt.055 (default: "
+                      "03 and 01, or the input's ISOVersion setting)")
+          ->type_name("V");
   sub->add_option("--out", o->out, "Folder to write into (default: the current folder)")
       ->type_name("DIR");
   sub->add_flag("--stdout", o->to_stdout, "Print the XML text instead of writing a file");

@@ -50,7 +50,8 @@ const ManPage kPages[] = {
      "sorvalen codes status ACTC"},
 
     {"write", "sorvalen write - write a payment file from settings and payments",
-     "sorvalen write --format F --type T [--out DIR] [--stdout] INPUT.json",
+     "sorvalen write --format F --type T [--iso-version V] [--out DIR] [--stdout]\n"
+     "               INPUT.json",
      "Reads INPUT.json ({\"settings\": {...}, \"payments\": [...]}; - reads\n"
      "standard input), applies the settings to a new Paymentfile and writes\n"
      "the payments with WritePaymentfile into DIR. Prints\n"
@@ -62,22 +63,38 @@ const ManPage kPages[] = {
      "OrgNumber, GiroFromSetting, BBSCustomerid, BBSContractid,\n"
      "TelepayTransSequence, HeadSequencenr, Division, Operator, msgid,\n"
      "CreatedBy, ISOInitgPtyID, ISODbtrId, ISODivision, BatchBookingType,\n"
-     "UseFilePrefix, UseClientSpecificFilename and CompanyAddress (the text\n"
-     "table text, or an object with adresse, postnr, poststed, landkode).\n"
+     "ISOVersion, UseFilePrefix, UseClientSpecificFilename and CompanyAddress\n"
+     "(the text table text, or an object with adresse, postnr, poststed,\n"
+     "landkode).\n"
      "A payment is an object keyed by the Payment property names (Name,\n"
      "Giro, GiroPaidFrom, KID, Amount, paymentdate, ...); SubPayments is an\n"
-     "array whose amounts add up to the parent's AmountDetails.",
+     "array whose amounts add up to the parent's AmountDetails.\n"
+     "\n"
+     "ISO 20022 versions: pain.001.001.03 and camt.055.001.01 by default.\n"
+     "--iso-version 09 writes pain.001.001.09 (wages, foreign, domestic);\n"
+     "--iso-version 08 writes camt.055.001.08 (cancel-message,\n"
+     "cancel-payments), which names pain.001.001.09 as the cancelled\n"
+     "message; 03 and 01 name the defaults. The option overrides the\n"
+     "ISOVersion setting, which is 3 or 9 by the pain.001 version (9 also\n"
+     "gives camt.055.001.08); the library refuses any other value (exit 1).\n"
+     "A version of the other message (09 with a cancellation, 08 with a\n"
+     "payment type) or --iso-version with another format is a usage error.\n"
+     "pain.001 and camt.055.001.08 are checked against the schema of their\n"
+     "version before they are written; camt.055.001.01 is not.",
      "0  the file was written (with --stdout: the XML was printed).\n"
      "1  the library refused: its message, one line starting \"sorvalen: \"\n"
      "   (a flat format with --stdout, a missing setting, a folder that\n"
      "   cannot be written, an amount too large for its field, ...).\n"
-     "2  usage error: an unknown --format or --type word, an input that\n"
+     "2  usage error: an unknown --format or --type word, an --iso-version\n"
+     "   that does not fit the format and type, an input that\n"
      "   cannot be opened, malformed JSON, an unknown property or a value\n"
      "   of the wrong type (named in the message).",
      "sorvalen --now 2024-03-15T09:00:00 write --format telepay \\\n"
      "    --type domestic --out /tmp examples/telepay-domestic.json\n"
      "sorvalen write --format iso20022 --type domestic --stdout \\\n"
-     "    examples/iso-domestic.json > pain.001.xml"},
+     "    examples/iso-domestic.json > pain.001.xml\n"
+     "sorvalen write --format iso20022 --type cancel-payments \\\n"
+     "    --iso-version 08 --out /tmp examples/cancel.json"},
 
     {"read", "sorvalen read - read a received file and print its payments",
      "sorvalen read FILE\n"

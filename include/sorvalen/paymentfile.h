@@ -54,6 +54,10 @@ class Paymentfile {
   std::string ISODbtrId;
   std::string ISODivision;
   std::int16_t BatchBookingType = 0;
+  // The ISO 20022 versions written, by the pain.001 version: 0 or 3 (the default) writes
+  // pain.001.001.03 and camt.055.001.01, 9 writes pain.001.001.09 and camt.055.001.08. Any other
+  // value refuses an ISO 20022 write; the flat formats do not read it.
+  std::int16_t ISOVersion = 0;
   bool UseFilePrefix = false;
   std::string UseClientSpecificFilename;
   std::string m_error;

@@ -16,6 +16,9 @@ inline constexpr std::string_view kAmountTooLarge = "amount too large for the fi
 // After kWritePrefix, followed by the code.
 inline constexpr std::string_view kUnknownPaymentformat = "Unknown paymentformat ";
 inline constexpr std::string_view kUnsupportedPaymenttype = "Unsupported paymenttype ";
+inline constexpr std::string_view kUnsupportedIsoVersion =
+    "ISOVersion must be 3 (pain.001.001.03, camt.055.001.01) or 9 (pain.001.001.09, "
+    "camt.055.001.08), not ";
 
 // Facade, reading
 inline constexpr std::string_view kNotReceptionReturn = "This is not a receptionreturn file";
@@ -194,6 +197,12 @@ inline constexpr std::string_view kCliBadNow = "--now: expected YYYY-MM-DDTHH:MM
 inline constexpr std::string_view kCliUnknownFormat = "--format: expected bbs, telepay, iso20022 or a number, got ";
 inline constexpr std::string_view kCliUnknownType =
     "--type: expected wages, foreign, domestic, cancel-message, cancel-payments or a number, got ";
+inline constexpr std::string_view kCliIsoVersionFormat =
+    "--iso-version: only for --format iso20022";
+inline constexpr std::string_view kCliPainVersion =
+    "--iso-version: pain.001 is written as 03 or 09, got ";
+inline constexpr std::string_view kCliCamtVersion =
+    "--iso-version: camt.055 is written as 01 or 08, got ";
 // JSON input: the property's name comes first ("payments[0].Amount: expected ...").
 inline constexpr std::string_view kJsonMalformed = "malformed JSON: ";
 inline constexpr std::string_view kJsonTooDeep = "malformed JSON: nested deeper than 64 levels";

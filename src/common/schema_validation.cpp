@@ -127,10 +127,11 @@ struct ValidCtxtFree {
   void operator()(xmlSchemaValidCtxt* v) const noexcept { xmlSchemaFreeValidCtxt(v); }
 };
 
-// The hint for a first fault on an empty TwnNm, BIC or Ustrd element, whatever its wording.
+// The hint for a first fault on an empty TwnNm, BIC (BICFI from pain.001.001.09 on) or Ustrd
+// element, whatever its wording.
 std::string_view HintFor(std::string_view local_name) {
   if (local_name == "TwnNm") return msg::kHintTwnNm;
-  if (local_name == "BIC") return msg::kHintBIC;
+  if (local_name == "BIC" || local_name == "BICFI") return msg::kHintBIC;
   if (local_name == "Ustrd") return msg::kHintUstrd;
   return {};
 }

@@ -60,6 +60,19 @@ bool IsCancellation(std::int16_t paymenttype) {
   return paymenttype == kCancelMessage || paymenttype == kCancelPayments;
 }
 
+// The ISOVersion setting as the ISO writers take it; any other value is a run-time error.
+iso_out::IsoVersion IsoVersionOf(std::int16_t setting) {
+  switch (setting) {
+    case 0:
+    case 3:
+      return iso_out::IsoVersion::k2009;
+    case 9:
+      return iso_out::IsoVersion::k2019;
+    default:
+      throw RuntimeError(std::string(msg::kUnsupportedIsoVersion) + std::to_string(setting));
+  }
+}
+
 // ---- Files ----
 
 // The rows of a line list as lines of path (created or truncated). On a failed open, write or
@@ -130,6 +143,7 @@ std::optional<AnyWriter> PrepareWriter(const Paymentfile& s, const std::string& 
     }
     case kIso20022: {
       auto common = [&s](auto& w) {
+        w.ISOVersion = IsoVersionOf(s.ISOVersion);
         w.Companyname = s.Companyname;
         if constexpr (std::is_same_v<std::decay_t<decltype(w)>, cISO20022>)
           w.CompanyAddress = s.CompanyAddress();

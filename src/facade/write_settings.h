@@ -41,6 +41,7 @@ inline constexpr std::array kWriteSettings{
     WriteSetting{"ISODbtrId", &Paymentfile::ISODbtrId},
     WriteSetting{"ISODivision", &Paymentfile::ISODivision},
     WriteSetting{"BatchBookingType", &Paymentfile::BatchBookingType},
+    WriteSetting{"ISOVersion", &Paymentfile::ISOVersion},
     WriteSetting{"UseFilePrefix", &Paymentfile::UseFilePrefix},
     WriteSetting{"UseClientSpecificFilename", &Paymentfile::UseClientSpecificFilename},
     WriteSetting{"CompanyAddress", CompanyAddressSetting{}},

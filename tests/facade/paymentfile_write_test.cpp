@@ -239,6 +239,56 @@ TEST_F(IsoWriteTest, CancellationName) {
   EXPECT_EQ(written, dir + "/SISO_CAMT055_.xml");
 }
 
+// ISOVersion picks the message versions of both ISO writers: 0 and 3 the 2009 ones, 9 those of
+// 2019; another value refuses an ISO write (file and buffers alike), while the flat formats do
+// not read it.
+TEST_F(IsoWriteTest, VersionSetting) {
+  struct Case {
+    std::int16_t setting;
+    const char* pain;  // the namespace's message name; empty: refused
+    const char* camt;
+  } cases[] = {{0, "pain.001.001.03", "camt.055.001.01"},
+               {3, "pain.001.001.03", "camt.055.001.01"},
+               {9, "pain.001.001.09", "camt.055.001.08"},
+               {1, "", ""},
+               {-9, "", ""}};
+  Collection<Payment> cancelled;
+  Payment& c = cancelled.Add(Payment());
+  c.OrgMsgId = "MSG1";
+  c.OrgBatchID = "E2E-1";
+  c.paymenttype = 3;
+  c.GiroPaidFrom = "12345678903";
+  c.paymentdate = DateValue::FromYmd(2024, 3, 15);
+  const std::string dir = test::TempDir("write-iso-version");
+  for (const auto& k : cases) {
+    const std::string label = std::to_string(k.setting);
+    pf.ISOVersion = k.setting;
+    pf.m_error.clear();
+    StringBuffer pain, camt;
+    const bool wrote_pain = pf.WritePaymentfileSB(3, 3, payments, "", pain);
+    const bool wrote_camt = pf.WritePaymentfileSB(3, 99, cancelled, "", camt);
+    if (!*k.pain) {
+      std::string written;
+      EXPECT_FALSE(wrote_pain || wrote_camt) << label;
+      EXPECT_FALSE(pf.WritePaymentfile(3, 98, cancelled, dir, written)) << label;
+      EXPECT_EQ(pf.m_error,
+                "WritePaymentfile: ISOVersion must be 3 (pain.001.001.03, camt.055.001.01) or 9 "
+                "(pain.001.001.09, camt.055.001.08), not " +
+                    label);
+      EXPECT_TRUE(fs::is_empty(dir)) << label;
+      EXPECT_TRUE(pf.WritePaymentfile(2, 3, payments, dir, written)) << label << pf.m_error;
+      fs::remove(written);
+      continue;
+    }
+    ASSERT_TRUE(wrote_pain && wrote_camt) << label << ": " << pf.m_error;
+    const std::string ns = "xmlns=\"urn:iso:std:iso:20022:tech:xsd:";
+    EXPECT_NE(pain.GetAsString().find(ns + k.pain + "\""), std::string::npos) << label;
+    EXPECT_NE(camt.GetAsString().find(ns + k.camt + "\""), std::string::npos) << label;
+    EXPECT_NE(camt.GetAsString().find(std::string("<OrgnlMsgNmId>") + k.pain), std::string::npos)
+        << label;
+  }
+}
+
 TEST_F(IsoWriteTest, FailedSaveLeavesNoFile) {
   const std::string dir = test::TempDir("write-iso-fail");
   std::string written;

@@ -16,6 +16,8 @@ class Camt055Test : public IsoOutTest {
     cancel_.msgid = "CXL1";
     cancel_.OrgNumber = "999888777";
     cancel_.Division = "AVD1";  // adds nothing to the assigner
+    cancel_.SchemaDir = SchemasDir();
+    cancel_.ISOVersion = V().version;
   }
   static Payment Cancelled(std::int16_t type, std::string org_msg_id, DateValue date,
                            std::string currency = "", std::string subtype = "") {
@@ -32,7 +34,7 @@ class Camt055Test : public IsoOutTest {
   cISOcamt55 cancel_;
 };
 
-TEST_F(Camt055Test, SinglePaymentsMatchTheirOriginalBlocks) {
+TEST_P(Camt055Test, SinglePaymentsMatchTheirOriginalBlocks) {
   // The identifiers equal those the pain.001 writer gave the original blocks.
   Collection<Payment> original;
   original.Add(MakePayment("R1", "1111", day1_, {{"10", "", "", "x"}}));
@@ -49,12 +51,14 @@ TEST_F(Camt055Test, SinglePaymentsMatchTheirOriginalBlocks) {
   const std::string xml = doc->ToXml();
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Document "
                       "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-                      "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.055.001.01\">\n  "
-                      "<CstmrPmtCxlReq>\n    <Assgnmt>\n      <Id>CXL1</Id>\n",
+                      "xmlns=\"" +
+                          Namespace(V().camt) +
+                          "\">\n  "
+                          "<CstmrPmtCxlReq>\n    <Assgnmt>\n      <Id>CXL1</Id>\n",
                       0),
             0u)
       << xml;
-  EXPECT_TRUE(ValidatesAgainst(xml, Xsd("camt.055.001.01.xsd")));
+  EXPECT_TRUE(ValidatesAgainst(xml, Xsd(V().camt)));
 
   EXPECT_TRUE(HasText(xml, "Assgnr/Pty/Nm", "Firma ÆØÅ AS"));
   EXPECT_TRUE(HasText(xml, "Assgnr/Pty/Id/OrgId/Othr/Id", "999888777"));
@@ -68,7 +72,7 @@ TEST_F(Camt055Test, SinglePaymentsMatchTheirOriginalBlocks) {
   EXPECT_TRUE(HasText(xml, "OrgnlPmtInfAndCxl[1]/OrgnlPmtInfId", block_id));
   EXPECT_TRUE(HasText(xml, "OrgnlPmtInfAndCxl[2]/OrgnlPmtInfId", block_id));
   EXPECT_TRUE(HasText(xml, "OrgnlPmtInfAndCxl[1]/OrgnlGrpInf/OrgnlMsgId", "MSG1 ORGNO:999"));
-  EXPECT_TRUE(HasText(xml, "OrgnlPmtInfAndCxl[1]/OrgnlGrpInf/OrgnlMsgNmId", "pain.001.001.03"));
+  EXPECT_TRUE(HasText(xml, "OrgnlPmtInfAndCxl[1]/OrgnlGrpInf/OrgnlMsgNmId", V().pain));
   EXPECT_TRUE(HasText(xml, "OrgnlPmtInfAndCxl[1]/TxInf/OrgnlInstrId", "I:R1"));
   EXPECT_TRUE(HasText(xml, "OrgnlPmtInfAndCxl[1]/TxInf/OrgnlEndToEndId", "R1"));
   // Wage payments: the plain date, SALA or SUPP, and no instruction id.
@@ -77,7 +81,7 @@ TEST_F(Camt055Test, SinglePaymentsMatchTheirOriginalBlocks) {
   EXPECT_EQ(CountAt(xml, "OrgnlPmtInfAndCxl[3]/TxInf/OrgnlInstrId"), 0);
 }
 
-TEST_F(Camt055Test, WholeMessageUsesTheFirstPaymentOnly) {
+TEST_P(Camt055Test, WholeMessageUsesTheFirstPaymentOnly) {
   Collection<Payment> payments;
   payments.Add(Cancelled(3, "FIRST", day1_));
   payments.Add(Cancelled(3, "SECOND", day1_));
@@ -85,14 +89,14 @@ TEST_F(Camt055Test, WholeMessageUsesTheFirstPaymentOnly) {
   auto doc = cancel_.FormatData(payments, 98);
   ASSERT_TRUE(doc) << cancel_.m_error;
   const std::string xml = doc->ToXml();
-  EXPECT_TRUE(ValidatesAgainst(xml, Xsd("camt.055.001.01.xsd")));
+  EXPECT_TRUE(ValidatesAgainst(xml, Xsd(V().camt)));
   EXPECT_EQ(CountAt(xml, "Undrlyg/OrgnlGrpInfAndCxl"), 1);
   EXPECT_EQ(CountAt(xml, "Undrlyg/OrgnlPmtInfAndCxl"), 0);
   EXPECT_TRUE(HasText(xml, "Undrlyg/OrgnlGrpInfAndCxl/OrgnlMsgId", "FIRST"));
-  EXPECT_TRUE(HasText(xml, "Undrlyg/OrgnlGrpInfAndCxl/OrgnlMsgNmId", "pain.001.001.03"));
+  EXPECT_TRUE(HasText(xml, "Undrlyg/OrgnlGrpInfAndCxl/OrgnlMsgNmId", V().pain));
 }
 
-TEST_F(Camt055Test, EmptyCollectionForSinglePaymentsGivesEmptyUnderlying) {
+TEST_P(Camt055Test, EmptyCollectionForSinglePaymentsGivesEmptyUnderlying) {
   Collection<Payment> payments;
   auto doc = cancel_.FormatData(payments, 99);
   ASSERT_TRUE(doc);
@@ -100,7 +104,7 @@ TEST_F(Camt055Test, EmptyCollectionForSinglePaymentsGivesEmptyUnderlying) {
   EXPECT_EQ(CountAt(doc->ToXml(), "Undrlyg[not(*)]"), 1);
 }
 
-TEST_F(Camt055Test, Failures) {
+TEST_P(Camt055Test, Failures) {
   struct Case {
     const char* name;
     std::int16_t type;
@@ -127,6 +131,43 @@ TEST_F(Camt055Test, Failures) {
     EXPECT_EQ(w.m_error, "Formatdata: " + c.reason + "\r\nold") << c.name;
   }
 }
+
+// camt.055.001.01 goes out as it is built; camt.055.001.08 only when its schema accepts it, with
+// the validator's text (and no prefix) as pain.001 gives it.
+TEST_P(Camt055Test, OnlyTheNewerVersionIsCheckedAgainstItsSchema) {
+  const bool checked = V().version != iso_out::IsoVersion::k2009;
+  struct Case {
+    const char* name;
+    void (*change)(cISOcamt55&, Collection<Payment>&);
+    const char* refusal;  // the start of m_error when the version is checked
+  } cases[] = {
+      {"empty_assignment_id", [](cISOcamt55& w, Collection<Payment>&) { w.msgid = ""; },
+       "Element '{urn:iso:std:iso:20022:tech:xsd:camt.055.001.08}Id': [facet 'minLength']"},
+      {"instruction_id_over_35",
+       [](cISOcamt55&, Collection<Payment>& p) { p.Item(1).OrgBatchID = std::string(34, 'R'); },
+       "Element '{urn:iso:std:iso:20022:tech:xsd:camt.055.001.08}OrgnlInstrId'"},
+      {"missing_schema",
+       [](cISOcamt55& w, Collection<Payment>&) { w.SchemaDir = TempDir("camt055_noschema"); },
+       "Load XSD failed: Cannot open"},
+  };
+  for (const auto& c : cases) {
+    cISOcamt55 w = cancel_;
+    w.m_error = "old";
+    Collection<Payment> payments;
+    payments.Add(Cancelled(3, "MSG1", day1_));
+    c.change(w, payments);
+    auto doc = w.FormatData(payments, 99);
+    if (!checked) {
+      EXPECT_TRUE(doc) << c.name << ": " << w.m_error;
+      EXPECT_EQ(w.m_error, "old") << c.name;
+      continue;
+    }
+    EXPECT_FALSE(doc) << c.name;
+    EXPECT_EQ(w.m_error.rfind(c.refusal, 0), 0u) << c.name << ": " << w.m_error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, Camt055Test, ::testing::ValuesIn(kIsoVersions), IsoVersionName);
 
 }  // namespace
 }  // namespace sorvalen::test

@@ -1,4 +1,5 @@
-// Shared payments and settings for the ISO 20022 writer tests.
+// Shared payments, settings and the table of message versions for the ISO 20022 writer tests:
+// every writer test runs once per version.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,28 @@
 #include "support/paths.h"
 
 namespace sorvalen::test {
+
+// What one version of the writers writes differently.
+struct IsoVersionCase {
+  const char* name;
+  iso_out::IsoVersion version;
+  const char* pain;  // message name: namespace and schema file
+  const char* camt;
+  const char* bic;        // the element naming a bank by its BIC
+  const char* exec_date;  // the requested execution date below PmtInf
+};
+inline const IsoVersionCase kIsoVersions[] = {
+    {"v2009", iso_out::IsoVersion::k2009, "pain.001.001.03", "camt.055.001.01", "BIC",
+     "ReqdExctnDt"},
+    {"v2019", iso_out::IsoVersion::k2019, "pain.001.001.09", "camt.055.001.08", "BICFI",
+     "ReqdExctnDt/Dt"},
+};
+inline std::string IsoVersionName(const ::testing::TestParamInfo<IsoVersionCase>& info) {
+  return info.param.name;
+}
+inline std::string Namespace(const char* message) {
+  return std::string("urn:iso:std:iso:20022:tech:xsd:") + message;
+}
 
 inline Currency Amt(const char* text) { return *Currency::Parse(text); }
 
@@ -42,7 +65,7 @@ inline Payment MakePayment(std::string reference, std::string from, DateValue da
   return p;
 }
 
-class IsoOutTest : public ::testing::Test {
+class IsoOutTest : public ::testing::TestWithParam<IsoVersionCase> {
  protected:
   void SetUp() override {
     SORVALEN_REQUIRE_SCHEMAS();
@@ -52,9 +75,12 @@ class IsoOutTest : public ::testing::Test {
     writer_.msgid = "MSG1 ORGNO:999";
     writer_.OrgNumber = "999888777";
     writer_.SchemaDir = SchemasDir();
+    writer_.ISOVersion = V().version;
   }
   void TearDown() override { SetFixedNow(std::nullopt); }
-  std::string Xsd(const char* name = "pain.001.001.03.xsd") { return SchemasDir() + "/" + name; }
+  static const IsoVersionCase& V() { return GetParam(); }
+  static std::string Xsd(const char* message) { return SchemasDir() + "/" + message + ".xsd"; }
+  static std::string PainXsd() { return Xsd(V().pain); }
 
   cISO20022 writer_;
   const DateValue day1_ = DateValue::FromYmd(2024, 3, 15);

@@ -10,7 +10,7 @@ namespace {
 
 using Pain001Test = IsoOutTest;
 
-TEST_F(Pain001Test, DomesticBlocksFollowFirstOccurrence) {
+TEST_P(Pain001Test, DomesticBlocksFollowFirstOccurrence) {
   Collection<Payment> payments;
   payments.Add(
       MakePayment("R1", "1111", day1_,
@@ -21,14 +21,17 @@ TEST_F(Pain001Test, DomesticBlocksFollowFirstOccurrence) {
   auto doc = writer_.FormatData(payments, 3);
   ASSERT_TRUE(doc) << writer_.m_error;
   const std::string xml = doc->ToXml();
-  EXPECT_TRUE(ValidatesAgainst(xml, Xsd()));
-  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Document "
-                      "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-                      "xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">\n  "
-                      "<CstmrCdtTrfInitn>\n    <GrpHdr>\n      <MsgId>MSG1 ORGNO:999</MsgId>\n     "
-                      " <CreDtTm>2024-03-05T09:07:03</CreDtTm>\n",
-                      0),
-            0u)
+  EXPECT_TRUE(ValidatesAgainst(xml, PainXsd()));
+  EXPECT_EQ(
+      xml.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Document "
+                "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                "xmlns=\"" +
+                    Namespace(V().pain) +
+                    "\">\n  "
+                    "<CstmrCdtTrfInitn>\n    <GrpHdr>\n      <MsgId>MSG1 ORGNO:999</MsgId>\n     "
+                    " <CreDtTm>2024-03-05T09:07:03</CreDtTm>\n",
+                0),
+      0u)
       << xml;
 
   EXPECT_TRUE(HasText(xml, "GrpHdr/NbOfTxs", "3"));
@@ -43,7 +46,7 @@ TEST_F(Pain001Test, DomesticBlocksFollowFirstOccurrence) {
   EXPECT_TRUE(HasText(xml, "PmtInf/BtchBookg", "false"));
   EXPECT_TRUE(HasText(xml, "PmtInf/CtrlSum", "120.05"));
   EXPECT_TRUE(HasText(xml, "PmtInf/PmtTpInf/InstrPrty", "NORM"));
-  EXPECT_TRUE(HasText(xml, "PmtInf/ReqdExctnDt", "2024-03-15"));
+  EXPECT_TRUE(HasText(xml, std::string("PmtInf/") + V().exec_date, "2024-03-15"));
   EXPECT_EQ(CountAt(xml, "PmtInf/NbOfTxs"), 0);
   // Payments 1 and 3 share the first block; the text date reads as the same day.
   EXPECT_EQ(CountAt(xml, "PmtInf[1]/CdtTrfTxInf"), 2);
@@ -56,7 +59,7 @@ TEST_F(Pain001Test, DomesticBlocksFollowFirstOccurrence) {
   EXPECT_TRUE(HasText(xml, "Dbtr/Id/OrgId/Othr/SchmeNm/Cd", "BANK"));
   EXPECT_TRUE(HasText(xml, "DbtrAcct/Id/Othr/SchmeNm/Cd", "BBAN"));
   EXPECT_TRUE(HasText(xml, "DbtrAcct/Ccy", "NOK"));
-  EXPECT_TRUE(HasText(xml, "DbtrAgt/FinInstnId/BIC", "DNBANOKK"));
+  EXPECT_TRUE(HasText(xml, std::string("DbtrAgt/FinInstnId/") + V().bic, "DNBANOKK"));
 
   // First transaction: two invoices and a credit note.
   const std::string tx = "PmtInf[1]/CdtTrfTxInf[1]/";
@@ -78,7 +81,7 @@ TEST_F(Pain001Test, DomesticBlocksFollowFirstOccurrence) {
   EXPECT_TRUE(HasText(xml, "PmtInf[2]/CdtTrfTxInf/RmtInf/Ustrd", "Tekst & mer"));
 }
 
-TEST_F(Pain001Test, ForeignMessage) {
+TEST_P(Pain001Test, ForeignMessage) {
   writer_.Division = "AVD1";
   writer_.BatchBooking = true;
   Collection<Payment> payments;
@@ -103,7 +106,7 @@ TEST_F(Pain001Test, ForeignMessage) {
   auto doc = writer_.FormatData(payments, 2);
   ASSERT_TRUE(doc) << writer_.m_error;
   const std::string xml = doc->ToXml();
-  EXPECT_TRUE(ValidatesAgainst(xml, Xsd()));
+  EXPECT_TRUE(ValidatesAgainst(xml, PainXsd()));
 
   EXPECT_EQ(CountAt(xml, "PmtInf"), 2);  // EUR and NOK keys differ
   EXPECT_TRUE(HasText(xml, "PmtInf/BtchBookg", "true"));
@@ -115,7 +118,7 @@ TEST_F(Pain001Test, ForeignMessage) {
   const std::string t1 = "PmtInf[1]/CdtTrfTxInf/";
   EXPECT_TRUE(HasText(xml, t1 + "Amt/InstdAmt", "90.5"));
   EXPECT_EQ(CountAt(xml, t1 + "Amt/InstdAmt[@Ccy='EUR']"), 1);
-  EXPECT_TRUE(HasText(xml, t1 + "CdtrAgt/FinInstnId/BIC", "COBADEFFXXX"));
+  EXPECT_TRUE(HasText(xml, t1 + "CdtrAgt/FinInstnId/" + V().bic, "COBADEFFXXX"));
   EXPECT_TRUE(HasText(xml, t1 + "CdtrAgt/FinInstnId/PstlAdr/Ctry", "DE"));
   EXPECT_TRUE(HasText(xml, t1 + "Cdtr/PstlAdr/Ctry", "DE"));
   EXPECT_TRUE(HasText(xml, t1 + "CdtrAcct/Id/IBAN", "DE89370400440532013000"));
@@ -132,7 +135,7 @@ TEST_F(Pain001Test, ForeignMessage) {
   EXPECT_TRUE(HasText(xml, t2 + "RgltryRptg/Dtls/Inf", "Purchase/sale of property and asset"));
 }
 
-TEST_F(Pain001Test, WageBlocksAndForms) {
+TEST_P(Pain001Test, WageBlocksAndForms) {
   writer_.Division = "AVD1";
   Collection<Payment> payments;
   Payment a = MakePayment("L1", "1111", day1_, {{"25000", "", "", ""}});
@@ -150,12 +153,13 @@ TEST_F(Pain001Test, WageBlocksAndForms) {
   auto doc = writer_.FormatData(payments, 1);
   ASSERT_TRUE(doc) << writer_.m_error;
   const std::string xml = doc->ToXml();
-  EXPECT_TRUE(ValidatesAgainst(xml, Xsd()));
+  EXPECT_TRUE(ValidatesAgainst(xml, PainXsd()));
 
   ASSERT_EQ(CountAt(xml, "PmtInf"), 2);
   EXPECT_TRUE(HasText(xml, "PmtInf[1]/PmtInfId", "MSG1+1111+15.03.2024+SALA"));
   EXPECT_TRUE(HasText(xml, "PmtInf[1]/PmtTpInf/CtgyPurp/Cd", "SALA"));
   EXPECT_TRUE(HasText(xml, "PmtInf[1]/BtchBookg", "true"));
+  EXPECT_TRUE(HasText(xml, std::string("PmtInf[1]/") + V().exec_date, "2024-03-15"));
   EXPECT_EQ(CountAt(xml, "PmtInf[1]/CtrlSum"), 0);
   EXPECT_EQ(CountAt(xml, "PmtInf[1]/CdtTrfTxInf"), 2);
   EXPECT_TRUE(HasText(xml, "PmtInf[2]/PmtTpInf/CtgyPurp/Cd", "SUPP"));
@@ -176,7 +180,7 @@ TEST_F(Pain001Test, WageBlocksAndForms) {
   EXPECT_EQ(CountAt(doc->ToXml(), "PmtInf[1]/CdtTrfTxInf[1]/PmtId/InstrId"), 0);
 }
 
-TEST_F(Pain001Test, BlockIdentifierIsCutTo35Characters) {
+TEST_P(Pain001Test, BlockIdentifierIsCutTo35Characters) {
   writer_.msgid = "LONG-MESSAGE-ID-12345 orgno:1";
   Collection<Payment> payments;
   payments.Add(MakePayment("R1", "12345678903", day1_, {{"1", "", "", "x"}}));
@@ -185,7 +189,7 @@ TEST_F(Pain001Test, BlockIdentifierIsCutTo35Characters) {
   EXPECT_TRUE(HasText(doc->ToXml(), "PmtInf/PmtInfId", "LONG-MESSAGE-ID-12345+12345678903+2"));
 }
 
-TEST_F(Pain001Test, Failures) {
+TEST_P(Pain001Test, Failures) {
   auto hint = [](std::string_view h) { return "\r\n\r\n" + std::string(h); };
   struct Case {
     const char* name;
@@ -249,13 +253,15 @@ TEST_F(Pain001Test, Failures) {
   }
 }
 
-TEST_F(Pain001Test, UnsupportedTypeLeavesErrorAlone) {
+TEST_P(Pain001Test, UnsupportedTypeLeavesErrorAlone) {
   Collection<Payment> payments;
   writer_.m_error = "old";
   EXPECT_FALSE(writer_.FormatData(payments, 7));
   EXPECT_FALSE(writer_.FormatData(payments, 99));
   EXPECT_EQ(writer_.m_error, "old");
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, Pain001Test, ::testing::ValuesIn(kIsoVersions), IsoVersionName);
 
 }  // namespace
 }  // namespace sorvalen::test

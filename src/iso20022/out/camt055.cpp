@@ -1,8 +1,11 @@
-// camt.055.001.01: customer payment cancellation requests. Not validated against a schema.
+// camt.055 (.01 and .08): customer payment cancellation requests. The two versions have the
+// same elements for what is written here; they differ in the namespace, in the version of the
+// original message named, and in that .08 is checked against its schema.
 #include <string>
 
 #include "common/errors.h"
 #include "common/messages.h"
+#include "common/schema_validation.h"
 #include "iso20022/out/camt055_writer.h"
 #include "iso20022/out/pain001_rules.h"
 #include "platform/blanks.h"
@@ -12,16 +15,13 @@ namespace sorvalen {
 
 using namespace iso_out;
 
-namespace {
-constexpr const char* kCamtNamespace = "urn:iso:std:iso:20022:tech:xsd:camt.055.001.01";
-constexpr const char* kOriginalMessageName = "pain.001.001.03";
-}  // namespace
-
 std::optional<XmlTree> cISOcamt55::FormatData(Collection<Payment>& payments,
                                               std::int16_t paymenttype) noexcept {
   try {
     whole_message_ = paymenttype == kCancelMessage;
-    return BuildCancellationDocument(payments);
+    XmlTree doc = BuildCancellationDocument(payments);
+    if (ISOVersion != IsoVersion::k2009 && !ValidateDocument(doc)) return std::nullopt;
+    return doc;
   } catch (...) {
     try {
       m_error = std::string(msg::kFormatdataPrefix) + CurrentExceptionText() + "\r\n" + m_error;
@@ -31,10 +31,19 @@ std::optional<XmlTree> cISOcamt55::FormatData(Collection<Payment>& payments,
   }
 }
 
+bool cISOcamt55::ValidateDocument(const XmlTree& doc) {
+  cXML validator;
+  validator.SchemaDir = SchemaDir;
+  if (validator.Validate("", doc.Render(), std::string(CamtMessageName(ISOVersion)) + ".xsd"))
+    return true;
+  m_error = validator.m_error;
+  return false;
+}
+
 XmlTree cISOcamt55::BuildCancellationDocument(const Collection<Payment>& payments) const {
   XmlTree doc("Document");
   doc.root().AddAttribute("xmlns:xs", "http://www.w3.org/2001/XMLSchema");
-  doc.root().AddAttribute("xmlns", kCamtNamespace);
+  doc.root().AddAttribute("xmlns", MessageNamespace(CamtMessageName(ISOVersion)));
   XmlElement& req = doc.root().AddChild("CstmrPmtCxlReq");
   req.Attach(BuildAssignment());
   req.Attach(BuildUnderlying(payments));
@@ -80,7 +89,7 @@ XmlElement cISOcamt55::BuildUnderlying(const Collection<Payment>& payments) cons
 XmlElement cISOcamt55::BuildGroupCancellation(const Payment& payment) const {
   XmlElement group("OrgnlGrpInfAndCxl");
   group.AddChild("OrgnlMsgId", payment.OrgMsgId);
-  group.AddChild("OrgnlMsgNmId", kOriginalMessageName);
+  group.AddChild("OrgnlMsgNmId", std::string(PainMessageName(ISOVersion)));
   return group;
 }
 
@@ -99,7 +108,7 @@ XmlElement cISOcamt55::BuildBatchCancellation(const Payment& payment) const {
   block.AddChild("OrgnlPmtInfId", id);
   XmlElement& group = block.AddChild("OrgnlGrpInf");
   group.AddChild("OrgnlMsgId", payment.OrgMsgId);
-  group.AddChild("OrgnlMsgNmId", kOriginalMessageName);
+  group.AddChild("OrgnlMsgNmId", std::string(PainMessageName(ISOVersion)));
   block.Attach(BuildCancelledTransaction(payment));
   return block;
 }

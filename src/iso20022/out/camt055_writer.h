@@ -1,12 +1,13 @@
-// cISOcamt55: builds camt.055.001.01 cancellation requests for payments sent earlier in a
-// pain.001.001.03 message (paymenttype kCancelMessage: the whole message, kCancelPayments: single
-// payments).
+// cISOcamt55: builds camt.055 cancellation requests for payments sent earlier in a pain.001
+// message (paymenttype kCancelMessage: the whole message, kCancelPayments: single payments):
+// camt.055.001.01 for pain.001.001.03, camt.055.001.08 for pain.001.001.09.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "iso20022/out/pain001_rules.h"
 #include "platform/xml_tree.h"
 #include "sorvalen/collection.h"
 #include "sorvalen/payment.h"
@@ -28,8 +29,13 @@ class cISOcamt55 {
   bool IsOcr = false;               // kept, not used
   std::int32_t HeadSequencenr = 0;  // kept, not used
   std::string m_error;
+  // .01 is not checked against a schema; .08 is, like pain.001, from this folder (empty: the
+  // default search of common/schema_validation.h).
+  std::string SchemaDir;
+  iso_out::IsoVersion ISOVersion = iso_out::IsoVersion::k2009;
 
-  // Nothing on failure: m_error = "Formatdata: " + reason + CR LF + the previous m_error.
+  // Nothing on failure: m_error = "Formatdata: " + reason + CR LF + the previous m_error, or,
+  // for a .08 message the schema refuses, the validator's text alone (as pain.001 gives it).
   std::optional<XmlTree> FormatData(Collection<Payment>& payments,
                                     std::int16_t paymenttype) noexcept;
 
@@ -42,6 +48,7 @@ class cISOcamt55 {
   XmlElement BuildGroupCancellation(const Payment& payment) const;
   XmlElement BuildBatchCancellation(const Payment& payment) const;
   XmlElement BuildCancelledTransaction(const Payment& payment) const;
+  bool ValidateDocument(const XmlTree& doc);
 
   bool whole_message_ = false;
 };

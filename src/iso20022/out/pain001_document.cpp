@@ -1,4 +1,4 @@
-// pain.001.001.03: document frame, group header and payment information blocks.
+// pain.001 (.03 and .09): document frame, group header and payment information blocks.
 #include <string>
 #include <unordered_map>
 
@@ -15,8 +15,6 @@ namespace sorvalen {
 using namespace iso_out;
 
 namespace {
-
-constexpr const char* kPainNamespace = "urn:iso:std:iso:20022:tech:xsd:pain.001.001.03";
 
 // A keyed text table cell: row 1 names the columns; default when the column is missing or the
 // cell empty.
@@ -47,7 +45,7 @@ std::optional<XmlTree> cISO20022::FormatData(Collection<Payment>& payments,
     address_.Clear();
     address_.LoadFromText(CompanyAddress);
     document.AddAttribute("xmlns:xs", "http://www.w3.org/2001/XMLSchema");
-    document.AddAttribute("xmlns", kPainNamespace);
+    document.AddAttribute("xmlns", MessageNamespace(PainMessageName(ISOVersion)));
     header = BuildGroupHeader(payments);
   } catch (...) {
     try {
@@ -96,7 +94,8 @@ void cISO20022::WriteWageBlocks(XmlTextWriter& out, const Collection<Payment>& p
 bool cISO20022::ValidateDocument(const XmlTree& doc) {
   cXML validator;
   validator.SchemaDir = SchemaDir;
-  if (validator.Validate("", doc.Render(), std::string(msg::kSchemaFileName))) return true;
+  if (validator.Validate("", doc.Render(), std::string(PainMessageName(ISOVersion)) + ".xsd"))
+    return true;
   m_error = validator.m_error;
   return false;
 }
@@ -154,7 +153,7 @@ void cISO20022::WriteTransferBatch(XmlTextWriter& out, const Payments& block) co
   inf.AddChild("CtrlSum", AmountText(IsForeignPayment(first) ? ForeignBatchSum(block)
                                                              : DomesticBatchSum(block)));
   inf.AddChild("PmtTpInf").AddChild("InstrPrty", "NORM");
-  inf.AddChild("ReqdExctnDt", date);
+  inf.Attach(BuildRequestedExecutionDate(date));
   inf.Attach(BuildDebtor());
   inf.Attach(BuildDebtorAccount(first));
   inf.Attach(BuildDebtorAgent(first));
@@ -173,7 +172,7 @@ void cISO20022::WriteWageBatch(XmlTextWriter& out, const Payments& block, bool s
   inf.AddChild("PmtMtd", "TRF");
   inf.AddChild("BtchBookg", "true");
   inf.AddChild("PmtTpInf").AddChild("CtgyPurp").AddChild("Cd", category);
-  inf.AddChild("ReqdExctnDt", IsoDate(first.paymentdate));
+  inf.Attach(BuildRequestedExecutionDate(IsoDate(first.paymentdate)));
   inf.Attach(BuildDebtor());
   inf.Attach(BuildDebtorAccount(first));
   inf.Attach(BuildDebtorAgent(first));
@@ -185,6 +184,14 @@ void cISO20022::WriteWageBatch(XmlTextWriter& out, const Payments& block, bool s
     out.Add(subs->Item(1).KID.empty() ? BuildWageTransaction(*p) : BuildTransaction(*p));
   }
   out.Close();
+}
+
+// .03: the date itself; .09: a choice of date or date and time, of which the date is written.
+XmlElement cISO20022::BuildRequestedExecutionDate(const std::string& iso_date) const {
+  if (ISOVersion == IsoVersion::k2009) return XmlElement("ReqdExctnDt", iso_date);
+  XmlElement date("ReqdExctnDt");
+  date.AddChild("Dt", iso_date);
+  return date;
 }
 
 XmlElement cISO20022::BuildDebtor() const {
@@ -226,8 +233,12 @@ XmlElement cISO20022::BuildDebtorAccount(const Payment& first) const {
 
 XmlElement cISO20022::BuildDebtorAgent(const Payment& first) const {
   XmlElement agt("DbtrAgt");
-  agt.AddChild("FinInstnId").AddChild("BIC", RemoveSpaces(first.GiroPaidFromBIC));
+  agt.AddChild("FinInstnId").AddChild(BicElement(), RemoveSpaces(first.GiroPaidFromBIC));
   return agt;
+}
+
+const char* cISO20022::BicElement() const {
+  return ISOVersion == IsoVersion::k2009 ? "BIC" : "BICFI";
 }
 
 bool cISO20022::IsForeignPayment(const Payment& payment) const {

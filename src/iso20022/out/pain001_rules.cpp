@@ -8,6 +8,18 @@
 
 namespace sorvalen::iso_out {
 
+std::string_view PainMessageName(IsoVersion version) {
+  return version == IsoVersion::k2009 ? "pain.001.001.03" : "pain.001.001.09";
+}
+
+std::string_view CamtMessageName(IsoVersion version) {
+  return version == IsoVersion::k2009 ? "camt.055.001.01" : "camt.055.001.08";
+}
+
+std::string MessageNamespace(std::string_view message_name) {
+  return "urn:iso:std:iso:20022:tech:xsd:" + std::string(message_name);
+}
+
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out)

@@ -10,6 +10,19 @@
 
 namespace sorvalen::iso_out {
 
+// The message versions written. The 2009 ones are the default; banks send and accept the 2019
+// ones today. camt.055 follows pain.001, so that a cancellation is written in the version family
+// of the messages it cancels and names their version.
+enum class IsoVersion {
+  k2009,  // pain.001.001.03, camt.055.001.01
+  k2019,  // pain.001.001.09, camt.055.001.08
+};
+// The message names ("pain.001.001.03"): the schema file is the name + ".xsd".
+std::string_view PainMessageName(IsoVersion version);
+std::string_view CamtMessageName(IsoVersion version);
+// "urn:iso:std:iso:20022:tech:xsd:" + the message name.
+std::string MessageNamespace(std::string_view message_name);
+
 std::string Upper(std::string_view text);  // ASCII letters only
 std::string Lower(std::string_view text);
 std::string RemoveSpaces(std::string_view text);

@@ -1,4 +1,4 @@
-// pain.001.001.03: credit transfer transactions (CdtTrfTxInf) and everything below them.
+// pain.001 (.03 and .09): credit transfer transactions (CdtTrfTxInf) and everything below them.
 #include <array>
 #include <string>
 #include <string_view>
@@ -101,7 +101,7 @@ XmlElement cISO20022::BuildInstructedAmount(const Payment& payment) const {
 XmlElement cISO20022::BuildCreditorAgent(const Payment& payment) const {
   XmlElement agt("CdtrAgt");
   XmlElement& fin = agt.AddChild("FinInstnId");
-  fin.AddChild("BIC", RemoveSpaces(payment.SWIFTcode));
+  fin.AddChild(BicElement(), RemoveSpaces(payment.SWIFTcode));
   fin.AddChild("PstlAdr").AddChild("Ctry", Upper(payment.BankLandkode));
   return agt;
 }

@@ -1,5 +1,6 @@
-// cISO20022: builds pain.001.001.03 credit transfer initiations (wages, foreign and domestic
-// payments), validated against the published schema before they are handed out.
+// cISO20022: builds pain.001 credit transfer initiations (wages, foreign and domestic payments),
+// version .03 or .09, validated against the published schema of that version before they are
+// handed out.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "iso20022/out/pain001_rules.h"
 #include "platform/text_table.h"
 #include "platform/xml_tree.h"
 #include "sorvalen/collection.h"
@@ -36,6 +38,8 @@ class cISO20022 {
   std::string m_error;
   // Folder of the schema files; empty: the default search (see common/schema_validation.h).
   std::string SchemaDir;
+  // pain.001.001.03 or pain.001.001.09: the same payments, blocks and hints in either.
+  iso_out::IsoVersion ISOVersion = iso_out::IsoVersion::k2009;
 
   // paymenttype 1 wages, 2 foreign, 3 domestic. Nothing on failure (m_error says why); any
   // other type gives nothing and leaves m_error unchanged.
@@ -53,11 +57,14 @@ class cISO20022 {
   std::vector<Payments> RegisterBatchKey(const Collection<Payment>& payments) const;
   void WriteTransferBatch(XmlTextWriter& out, const Payments& block) const;
   void WriteWageBatch(XmlTextWriter& out, const Payments& block, bool salary) const;
+  XmlElement BuildRequestedExecutionDate(const std::string& iso_date) const;
   XmlElement BuildDebtor() const;
   XmlElement BuildDebtorAccount(const Payment& first) const;
   XmlElement BuildDebtorAgent(const Payment& first) const;
   bool ValidateDocument(const XmlTree& doc);
 
+  // The element naming a bank by its BIC: "BIC" (.03) or "BICFI" (.09).
+  const char* BicElement() const;
   bool IsForeignPayment(const Payment& payment) const;
   static Currency ForeignAmount(const Payment& payment);
   static Currency DomesticBatchSum(const Payments& block);

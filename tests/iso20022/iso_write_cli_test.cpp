@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cli/cli_run.h"
-#include "facade/payment_json.h"
+#include "json/parse.h"
 #include "iso20022/iso_out_fixture.h"
 #include "support/paths.h"
 #include "support/xml_assert.h"
@@ -92,7 +92,7 @@ TEST_F(IsoWriteCliTest, TheTableCoversEveryIsoExample) {
   for (const ExampleCase& c : kExamples) covered.insert(c.example);
   for (const auto& entry : fs::directory_iterator(fs::path(SourceDir()) / "examples")) {
     if (entry.path().extension() != ".json") continue;
-    const facade::Json input = facade::ParseJson(ReadFileBytes(entry.path().string()));
+    const cli::Json input = cli::ParseJson(ReadFileBytes(entry.path().string()));
     const auto settings = input.find("settings");
     if (settings == input.end() || !settings->contains("msgid")) continue;
     EXPECT_TRUE(covered.count(entry.path().stem().string())) << entry.path();

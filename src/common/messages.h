@@ -95,6 +95,7 @@ inline constexpr std::string_view kReadLine = "line ";
 // Shown before the text of records a reader dropped while the others were read.
 inline constexpr std::string_view kReadWarning = "warning: ";
 inline constexpr std::string_view kBbsAmountNotNumber = "amount is not a number: ";
+inline constexpr std::string_view kBbsAmountOutOfRange = "amount beyond the amount range: ";
 inline constexpr std::string_view kBbsNoAmountItem1 = "no amount item 1 (record 30) before this record";
 
 // ---- Telepay writer ----

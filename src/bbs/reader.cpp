@@ -27,32 +27,15 @@ namespace {
 using bbs::kReadAvtaleGiro, bbs::kReadJoined, bbs::kReadOcr, bbs::kReadRec50, bbs::kRec20,
     bbs::kRec30, bbs::kRec31, bbs::kRec50, bbs::kRecordKind;
 
-// The text as a number of hundredths ("12345" is 123.45); nothing when it is not a number
-// (optional sign, digits, optional "." or "," and digits) or out of the amount range.
-std::optional<Currency> Hundredths(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  std::string sign;
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
-    sign = digits.front(), digits.remove_prefix(1);
-  if (auto v = PlainHundredths(digits, sign == "-")) return *v;
-  bool all_digits = !digits.empty();
-  for (char c : digits) all_digits = all_digits && c >= '0' && c <= '9';
-  if (all_digits) {
-    // Place the separator two digits from the end, so long fields never pass through a value
-    // a hundred times too large.
-    std::string d(digits);
-    if (d.size() < 3) d.insert(0, 3 - d.size(), '0');
-    d.insert(d.size() - 2, ".");
-    return Currency::Parse(sign + d, '.');
-  }
-  std::string t(text);
-  for (char& c : t)
-    if (c == ',') c = '.';
-  auto v = Currency::Parse(t, '.');
-  if (!v) return std::nullopt;
-  return *v / Currency::FromInt(100);
+// The amount field in hundredths; a run-time error naming the field's text when it holds digits
+// beyond the amount range, or (strict) anything but digits.
+Currency AmountOfField(std::string_view text, bool strict) {
+  const FieldAmount amount = FieldHundredths(text);
+  if (amount.value) return *amount.value;
+  if (amount.out_of_range)
+    throw RuntimeError(std::string(msg::kBbsAmountOutOfRange) + std::string(text));
+  if (strict) throw RuntimeError(std::string(msg::kBbsAmountNotNumber) + std::string(text));
+  return Currency{};
 }
 
 std::string LineError(std::string_view record_type, std::size_t line_no, std::string_view reason) {
@@ -71,16 +54,15 @@ bool ReadTransactionRecord(std::string_view record_type, const RecordLine& line,
   const bool ocr = line.View(FieldOf(kReadJoined, "format_service")) == "NY09";
   if (record_type == "30") {
     const std::string_view ore = line.View(FieldOf(kRec30, "amount_ore"));
-    auto amount = Hundredths(ore);
-    if (!amount) throw RuntimeError(std::string(msg::kBbsAmountNotNumber) + std::string(ore));
+    Currency amount = AmountOfField(ore, true);
     if (ocr) {
-      if (line.View(FieldOf(kReadOcr, "sign")) == "-") amount = -*amount;
+      if (line.View(FieldOf(kReadOcr, "sign")) == "-") amount = -amount;
       payment.BBSlopenr = line.View(FieldOf(kReadOcr, "serial_no"));
     } else {
       payment.Giro = line.View(FieldOf(kRec30, "credit_account"));
     }
     payment.KID = line.View(FieldOf(kRec30, "kid"));
-    payment.Amount = *amount;
+    payment.Amount = amount;
     payment.paymentdate =
         DateFromDDMMYY(line.View(FieldOf(kRec30, "due_date"))).value_or(DateValue{});
     return true;
@@ -93,7 +75,8 @@ bool ReadTransactionRecord(std::string_view record_type, const RecordLine& line,
       payment.Name = line.View(FieldOf(kRec31, "short_name"));
     }
   } else if (record_type == "50") {
-    Currency amount = Hundredths(line.View(FieldOf(kReadRec50, "amount_ore"))).value_or(Currency{});
+    // Not a number reads as 0; beyond the amount range drops the record.
+    Currency amount = AmountOfField(line.View(FieldOf(kReadRec50, "amount_ore")), false);
     if (line.View(FieldOf(kRec50, "txn_type")) == "17") amount = -amount;
     Payment& sub = payment.AddSubPayment(amount);
     sub.KID = line.View(FieldOf(kRec50, "reference"));

@@ -221,16 +221,18 @@ class Remittance {
     else
       rec.Set(f, SanitizeUtf8(value));
   }
-  // Digits that must fit their field (counts, amounts, accounts, identifications).
+  // Digits that must fit their field (counts, amounts).
   static void SetNumber(RecordText& rec, const Field& f, std::int64_t value) {
     rec.SetNumber(f, value);
   }
-  static void SetNumber(RecordText& rec, const Field& f, std::string_view digits) {
-    digits = TrimSpaces(digits);
-    if (IsWellFormed(digits))
-      rec.SetNumber(f, digits);
-    else
-      rec.SetNumber(f, SanitizeUtf8(digits));
+  // An identification or account: longer than its field fails with `too_long` and the value.
+  static void SetLimited(RecordText& rec, const Field& f, std::string_view value,
+                         std::string_view too_long) {
+    value = TrimSpaces(value);
+    if (!IsWellFormed(value)) return SetLimited(rec, f, SanitizeUtf8(value), too_long);
+    if (Utf8Length(value) > static_cast<std::size_t>(f.width()))
+      throw RuntimeError(std::string(too_long) + std::string(value));
+    rec.Set(f, value);
   }
   static void SetCode(RecordText& rec, const Field& f, int code) {
     char text[16];
@@ -251,7 +253,7 @@ class Remittance {
       w_.HeadSequencenr = 0;
     ++w_.HeadSequencenr;
     return Build<kRec10>(kKind10, [&](RecordText& rec) {
-      SetNumber(rec, FieldOf(kRec10, "customer_id"), w_.BBSCustomerid);
+      SetLimited(rec, FieldOf(kRec10, "customer_id"), w_.BBSCustomerid, msg::kBbsCustomeridTooLong);
       rec.Set(FieldOf(kRec10, "transmission_date"), Ddmm(Today()));
       rec.Set(FieldOf(kRec10, "transmission_seq"), SequenceText());
     });
@@ -259,10 +261,10 @@ class Remittance {
 
   bool BuildRecord20(const std::string& debit_account) {
     return Build<kRec20>(kKind20, [&](RecordText& rec) {
-      SetNumber(rec, FieldOf(kRec20, "contract_id"), w_.BBSContractid);
+      SetLimited(rec, FieldOf(kRec20, "contract_id"), w_.BBSContractid, msg::kBbsContractidTooLong);
       rec.Set(FieldOf(kRec20, "assignment_date"), Ddmm(Today()));
       rec.Set(FieldOf(kRec20, "assignment_seq"), SequenceText());
-      SetNumber(rec, FieldOf(kRec20, "debit_account"), debit_account);
+      SetLimited(rec, FieldOf(kRec20, "debit_account"), debit_account, msg::kAccountTooLong);
     });
   }
 
@@ -276,7 +278,7 @@ class Remittance {
       SetCode(rec, FieldOf(kRec30, "txn_type"), code);
       SetNumber(rec, FieldOf(kRec30, "txn_no"), txn_no_);
       rec.Set(FieldOf(kRec30, "due_date"), DueDateText(*due));
-      SetNumber(rec, FieldOf(kRec30, "credit_account"), payment.Giro);
+      SetLimited(rec, FieldOf(kRec30, "credit_account"), payment.Giro, msg::kAccountTooLong);
       SetNumber(rec, FieldOf(kRec30, "amount_ore"), ore);
       SetText(rec, FieldOf(kRec30, "kid"), kid);
       const double day = due->Serial();

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "common/errors.h"
 #include "common/messages.h"
@@ -100,18 +101,28 @@ bool IsAscii(std::string_view text) {
   return (any & kHigh) == 0;
 }
 
-std::optional<Currency> PlainHundredths(std::string_view digits, bool negative) {
-  if (digits.empty()) return std::nullopt;
-  for (char c : digits)
-    if (c < '0' || c > '9') return std::nullopt;
+FieldAmount FieldHundredths(std::string_view field) {
+  const std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  field = field.substr(first, field.find_last_not_of(' ') - first + 1);
+  const bool negative = field.front() == '-';
+  if (negative || field.front() == '+') field.remove_prefix(1);
+  if (field.empty()) return {};
+  for (char c : field)
+    if (c < '0' || c > '9') return {};
   const std::string_view significant =
-      digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
-  // 16 digits of hundredths in the raw amount stay below 2^63.
-  if (significant.size() > 16) return std::nullopt;
-  std::int64_t hundredths = 0;
-  for (char c : significant) hundredths = hundredths * 10 + (c - '0');
-  const std::int64_t raw = hundredths * (Currency::kScale / 100);
-  return Currency::FromRaw(negative ? -raw : raw);
+      field.substr(std::min(field.find_first_not_of('0'), field.size()));
+  // The raw amount is hundredths x 100 and must stay within 64 bits; 2^63 is no multiple of
+  // 100, so the negative bound is the same.
+  constexpr std::uint64_t kMaxHundredths =
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 100;
+  std::uint64_t hundredths = 0;
+  for (char c : significant) {
+    hundredths = hundredths * 10 + static_cast<std::uint64_t>(c - '0');
+    if (hundredths > kMaxHundredths) return {std::nullopt, true};
+  }
+  const auto raw = static_cast<std::int64_t>(hundredths) * (Currency::kScale / 100);
+  return {Currency::FromRaw(negative ? -raw : raw), false};
 }
 
 std::string_view SubFieldView(std::string_view text, int start, int length, bool trim) {

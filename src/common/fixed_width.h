@@ -48,9 +48,14 @@ std::string SubField(std::string_view text, int start, int length, bool trim);
 std::string_view SubFieldView(std::string_view text, int start, int length, bool trim);
 // True when every byte is below 0x80 (one byte per character).
 bool IsAscii(std::string_view text);
-// The amount of `digits` read as a count of hundredths, negated when asked ("12345" is 123.45); nothing when digits is empty, holds anything but 0-9, or has more
-// than 16 significant digits (the caller's general parse takes those).
-std::optional<Currency> PlainHundredths(std::string_view digits, bool negative);
+// An amount field of a flat record read as a count of hundredths ("0000012345" is 123.45):
+// blanks around it, an optional sign, then digits only. No decimal separator is taken, whatever
+// the locale: "250,50" and "250.50" are no amount.
+struct FieldAmount {
+  std::optional<Currency> value;  // nothing when the field is no amount or out of range
+  bool out_of_range = false;      // digits whose value lies beyond the amount range
+};
+FieldAmount FieldHundredths(std::string_view field);
 
 template <std::size_t N>
 consteval bool CoversExactly(const std::array<Field, N>& fields, int length) {

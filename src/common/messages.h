@@ -13,6 +13,8 @@ inline constexpr std::string_view kNotSupportedOnFormat = "Not supported on this
 inline constexpr std::string_view kNoRecordsToExport = "No records to export";
 inline constexpr std::string_view kOnlyIsoFiles = "This method is onlys supported for ISO-files(xml)";
 inline constexpr std::string_view kAmountTooLarge = "amount too large for the field";
+// An account of a flat record, followed by the account as given (trimmed).
+inline constexpr std::string_view kAccountTooLong = "account number longer than 11 characters: ";
 // After kWritePrefix, followed by the code.
 inline constexpr std::string_view kUnknownPaymentformat = "Unknown paymentformat ";
 inline constexpr std::string_view kUnsupportedPaymenttype = "Unsupported paymenttype ";
@@ -56,6 +58,11 @@ inline constexpr std::string_view kBbsForeignNotSupported =
     "Utenlandsremittering er ikke støttet i BBS-formatet";
 inline constexpr std::string_view kBbsFormatdataPrefix = "Formatdata: ";
 inline constexpr std::string_view kBbsPaymentdateMissing = "paymentdate missing";
+// Followed by the value as given (trimmed).
+inline constexpr std::string_view kBbsCustomeridTooLong =
+    "BBSCustomerid longer than 8 characters: ";
+inline constexpr std::string_view kBbsContractidTooLong =
+    "BBSContractid longer than 9 characters: ";
 inline constexpr std::string_view kBbsWagePayerText = "LØNN FRA:";
 inline constexpr std::string_view kBbsDomesticPayerText = "INNBET.FRA:";
 inline constexpr std::string_view kBbsRec10Prefix = "Rec10: ";
@@ -98,6 +105,7 @@ inline constexpr std::string_view kReadLine = "line ";
 // Shown before the text of records a reader dropped while the others were read.
 inline constexpr std::string_view kReadWarning = "warning: ";
 inline constexpr std::string_view kBbsAmountNotNumber = "amount is not a number: ";
+inline constexpr std::string_view kBbsAmountOutOfRange = "amount beyond the amount range: ";
 inline constexpr std::string_view kBbsNoAmountItem1 = "no amount item 1 (record 30) before this record";
 
 // ---- Telepay writer ----
@@ -107,8 +115,7 @@ inline constexpr std::string_view kTelepayUnexpectedAmountOfData =
 inline constexpr std::string_view kTelepayTerminatingExport = ". Terminating export";
 inline constexpr std::string_view kTelepayUndefinedSubtype = "Undefined payment subtype: ";
 inline constexpr std::string_view kTelepayPaymentdateMissing = "paymentdate missing";
-inline constexpr std::string_view kTelepayAccountTooLong =
-    "account number longer than 11 characters: ";
+inline constexpr std::string_view kTelepayAccountTooLong = kAccountTooLong;
 inline constexpr std::string_view kTelepayFormatDataPrefix = "FormatData: ";
 inline constexpr std::string_view kTelepayWagePrefix = "FormatWagedata: ";
 inline constexpr std::string_view kTelepayDomesticPrefix = "FormatDomesticBatch: ";

@@ -288,7 +288,8 @@ bool AccountMatches(const xmlNode* notification, const std::string& g) {
 
 // The part document for account g: the source's group header and its notifications for g,
 // under a root in the namespace of the source's root element. Its text is the element tree's
-// rendering (one declaration); nothing when it cannot be rendered.
+// rendering (one declaration), the comments of the moved nodes kept; nothing when it cannot be
+// rendered.
 std::optional<std::string> CamtPart(const DomDocument& source, const std::string& g) {
   const xmlNode* source_root = source.DocumentElement();
   DomDocument part;
@@ -311,7 +312,7 @@ std::optional<std::string> CamtPart(const DomDocument& source, const std::string
       return std::nullopt;
     }
   }
-  std::optional<XmlTree> tree = XmlTree::LoadXml(part.ToXml());
+  std::optional<XmlTree> tree = XmlTree::LoadXml(part.ToXml(), true);
   if (!tree) return std::nullopt;
   return tree->ToXml();
 }

@@ -1,6 +1,12 @@
 #include "platform/xml_tree.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/blanks.h"
 #include "platform/xml_dom.h"
@@ -123,14 +129,30 @@ void WriteEnd(std::string& out, std::string_view tag, std::size_t level) {
 }
 
 void WriteElement(std::string& out, const XmlElement& e, std::size_t level) {
-  if (e.children().empty()) {
+  if (e.IsComment()) {
+    Indent(out, level);
+    out += "<!--";
+    AppendClean(out, e.text(), false, false);
+    out += "-->\n";
+    return;
+  }
+  // Comments in an element without child elements stay on its line, after its text, so the
+  // text reads back unchanged.
+  const bool leaf = std::all_of(e.children().begin(), e.children().end(),
+                                [](const XmlElement& c) { return c.IsComment(); });
+  if (leaf) {
     WriteTagAndAttributes(out, e, level);
-    if (e.text().empty()) {
+    if (e.text().empty() && e.children().empty()) {
       out += "/>\n";
       return;
     }
     out += '>';
     AppendClean(out, e.text(), true, false);
+    for (const auto& comment : e.children()) {
+      out += "<!--";
+      AppendClean(out, comment.text(), false, false);
+      out += "-->";
+    }
     out += "</";
     out += e.tag();
     out += ">\n";
@@ -153,32 +175,145 @@ std::string QualifiedName(const xmlNode* node) {
   return name;
 }
 
-XmlElement FromNode(const xmlNode* node) {
+// The start tags of a well-formed document's text, one by one in document order: the
+// qualified names of each tag's attributes (namespace declarations included) as written.
+class StartTagScanner {
+ public:
+  explicit StartTagScanner(std::string_view text) : text_(text) {}
+
+  // The next start tag's attribute names (valid until the next call); nothing when no start
+  // tag is left.
+  const std::vector<std::string_view>* Next() {
+    names_.clear();
+    while (true) {
+      const std::size_t lt = text_.find('<', pos_);
+      if (lt == std::string_view::npos) return Stop();
+      const std::string_view rest = text_.substr(lt);
+      if (rest.starts_with("<!--")) {
+        if (!SkipPast(lt, "-->")) return nullptr;
+      } else if (rest.starts_with("<![CDATA[")) {
+        if (!SkipPast(lt, "]]>")) return nullptr;
+      } else if (rest.starts_with("<?")) {
+        if (!SkipPast(lt, "?>")) return nullptr;
+      } else if (rest.starts_with("<!") || rest.starts_with("</")) {
+        if (!SkipPast(lt, ">")) return nullptr;
+      } else {
+        return ReadTag(lt + 1) ? &names_ : nullptr;
+      }
+    }
+  }
+
+ private:
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+  std::nullptr_t Stop() {
+    pos_ = text_.size();
+    return nullptr;
+  }
+  bool SkipPast(std::size_t from, std::string_view end) {
+    const std::size_t at = text_.find(end, from);
+    if (at == std::string_view::npos) return Stop(), false;
+    pos_ = at + end.size();
+    return true;
+  }
+  bool ReadTag(std::size_t i) {
+    const std::size_t n = text_.size();
+    while (i < n && !IsSpace(text_[i]) && text_[i] != '/' && text_[i] != '>') ++i;
+    while (true) {
+      while (i < n && IsSpace(text_[i])) ++i;
+      if (i >= n) return Stop(), false;
+      if (text_[i] == '/' || text_[i] == '>') break;
+      const std::size_t name_start = i;
+      while (i < n && !IsSpace(text_[i]) && text_[i] != '=') ++i;
+      names_.push_back(text_.substr(name_start, i - name_start));
+      while (i < n && text_[i] != '"' && text_[i] != '\'') ++i;
+      if (i >= n) return Stop(), false;
+      const std::size_t close = text_.find(text_[i], i + 1);
+      if (close == std::string_view::npos) return Stop(), false;
+      i = close + 1;
+    }
+    pos_ = i;
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::vector<std::string_view> names_;
+};
+
+struct LoadOptions {
+  StartTagScanner* scanner;
+  bool keep_comments;
+};
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// The attributes in the order of the start tag's names (an element's qualified attribute names
+// are distinct); any not named there follow as they are.
+void AddInTagOrder(XmlElement& e, Attributes& attrs, const std::vector<std::string_view>& names) {
+  std::unordered_map<std::string_view, std::size_t> index;
+  for (std::size_t i = 0; i < attrs.size(); ++i) index.emplace(attrs[i].first, i);
+  std::vector<bool> used(attrs.size(), false);
+  std::vector<std::size_t> order;
+  order.reserve(attrs.size());
+  for (const std::string_view name : names) {
+    const auto hit = index.find(name);
+    if (hit == index.end() || used[hit->second]) continue;
+    used[hit->second] = true;
+    order.push_back(hit->second);
+  }
+  for (std::size_t i = 0; i < attrs.size(); ++i)
+    if (!used[i]) order.push_back(i);
+  for (const std::size_t i : order)
+    e.AddAttribute(std::move(attrs[i].first), std::move(attrs[i].second));
+}
+
+XmlElement FromNode(const xmlNode* node, const LoadOptions& options) {
   XmlElement e(QualifiedName(node));
+  Attributes attrs;
   for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
     std::string name = ns->prefix
                            ? "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix))
                            : std::string("xmlns");
-    e.AddAttribute(std::move(name), ns->href ? reinterpret_cast<const char*>(ns->href) : "");
+    attrs.emplace_back(std::move(name), ns->href ? reinterpret_cast<const char*>(ns->href) : "");
   }
   for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
     std::string name(reinterpret_cast<const char*>(a->name));
     if (a->ns != nullptr && a->ns->prefix != nullptr)
       name = std::string(reinterpret_cast<const char*>(a->ns->prefix)) + ":" + name;
-    e.AddAttribute(std::move(name), NodeText(reinterpret_cast<const xmlNode*>(a)));
+    attrs.emplace_back(std::move(name), NodeText(reinterpret_cast<const xmlNode*>(a)));
+  }
+  // libxml2 keeps the declarations apart from the other attributes; the text gives the order.
+  const std::vector<std::string_view>* names =
+      options.scanner != nullptr ? options.scanner->Next() : nullptr;
+  if (names != nullptr && node->nsDef != nullptr && node->properties != nullptr) {
+    AddInTagOrder(e, attrs, *names);
+  } else {
+    for (auto& [name, value] : attrs) e.AddAttribute(std::move(name), std::move(value));
   }
   std::string text;
   bool has_elements = false;
+  std::vector<XmlElement> comments;  // of an element without child elements
   for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
     if (c->type == XML_ELEMENT_NODE) {
       has_elements = true;
-      e.children().push_back(FromNode(c));
+      for (auto& comment : comments) e.children().push_back(std::move(comment));
+      comments.clear();
+      e.children().push_back(FromNode(c, options));
     } else if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) &&
                c->content != nullptr) {
       text += reinterpret_cast<const char*>(c->content);
+    } else if (c->type == XML_COMMENT_NODE && options.keep_comments) {
+      XmlElement comment = XmlElement::Comment(
+          c->content != nullptr ? reinterpret_cast<const char*>(c->content) : "");
+      if (has_elements) {
+        e.children().push_back(std::move(comment));
+      } else {
+        comments.push_back(std::move(comment));
+      }
     }
   }
   if (!(has_elements && IsWhiteSpace(text))) e.SetText(std::move(text));
+  for (auto& comment : comments) e.children().push_back(std::move(comment));
   return e;
 }
 
@@ -225,7 +360,7 @@ void XmlTree::LoadTree() const {
   text_only_ = false;
   if (std::optional<XmlTree> loaded = LoadXml(*rendered_)) {
     root_ = std::move(loaded->root_);
-    standalone_ = loaded->standalone_;
+    standalone_ = rendered_->starts_with(Declaration(true));
   }
 }
 
@@ -284,14 +419,14 @@ XmlTree XmlTextWriter::Finish() && {
   return tree;
 }
 
-std::optional<XmlTree> XmlTree::LoadXml(std::string_view text) {
+std::optional<XmlTree> XmlTree::LoadXml(std::string_view text, bool keep_comments) {
   XmlDocPtr doc = ParseXml(text, {}, nullptr, XmlInput::kUtf8Text);
   if (!doc) return std::nullopt;
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (root == nullptr) return std::nullopt;
+  StartTagScanner scanner(text);
   XmlTree tree;
-  tree.root_ = FromNode(root);
-  if (doc->standalone == 1) tree.standalone_ = true;
+  tree.root_ = FromNode(root, {&scanner, keep_comments});
   return tree;
 }
 

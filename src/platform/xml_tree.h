@@ -29,6 +29,13 @@ class XmlElement {
   XmlElement& AddChild(std::string tag, std::string text = {});
   // Appends an attribute after those already present.
   XmlElement& AddAttribute(std::string name, std::string value);
+  // A comment child (LoadXml with keep_comments), written as <!--text--> on its own line.
+  static XmlElement Comment(std::string text) {
+    XmlElement e({}, std::move(text));
+    e.comment_ = true;
+    return e;
+  }
+  bool IsComment() const { return comment_; }
   // Appends a finished element as the last child; nothing when absent.
   void Attach(std::optional<XmlElement> element);
   void Attach(XmlElement element);
@@ -43,6 +50,7 @@ class XmlElement {
   std::string text_;
   std::vector<std::pair<std::string, std::string>> attrs_;
   std::vector<XmlElement> children_;
+  bool comment_ = false;
 };
 
 // A document: its root element plus the declaration options.
@@ -78,8 +86,12 @@ class XmlTree {
   // A document checked against its schema is then saved without rendering it again.
   const std::string& Render() const;
   // Loads a document (through the one safe XML parse function); nothing when the text is not
-  // well-formed XML or carries a DOCTYPE. Whitespace-only text between elements is dropped.
-  static std::optional<XmlTree> LoadXml(std::string_view text);
+  // well-formed XML or carries a DOCTYPE. Whitespace-only text between elements is dropped;
+  // attributes, namespace declarations among them, keep the order of the text. The declaration
+  // is this tree's own: a standalone="yes" of the text is not kept. Comments inside the root
+  // are kept when asked (a comment in an element that has text but no child elements comes
+  // after that text); other comments and processing instructions are dropped.
+  static std::optional<XmlTree> LoadXml(std::string_view text, bool keep_comments = false);
 
  private:
   friend class XmlTextWriter;

@@ -29,45 +29,17 @@ using telepay::kBetfor00, telepay::kBetfor01, telepay::kBetfor03, telepay::kBetf
     telepay::kBetfor21, telepay::kBetfor22, telepay::kBetfor23, telepay::kReadJoined,
     telepay::kRecordHead;
 
-// The text as a number divided by 10^shift, exactly; nothing when it is not a number (optional
-// sign, digits, optional "." or "," and digits) or out of the amount range.
-std::optional<Currency> Scaled(std::string_view text, int shift) {
-  text = TrimSpaces(text);
-  std::string sign;
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
-    sign = digits.front(), digits.remove_prefix(1);
-  if (shift == 2) {
-    if (auto v = PlainHundredths(digits, sign == "-")) return *v;
-  }
-  std::string whole, frac;
-  bool separator = false;
-  for (char c : digits) {
-    if (c >= '0' && c <= '9') {
-      (separator ? frac : whole) += c;
-    } else if ((c == '.' || c == ',') && !separator) {
-      separator = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (whole.empty() && frac.empty()) return std::nullopt;
-  // Move the separator shift digits to the left: the value never passes through a number
-  // 10^shift times too large.
-  if (static_cast<int>(whole.size()) < shift) whole.insert(0, shift - whole.size(), '0');
-  frac.insert(0, whole.substr(whole.size() - shift));
-  whole.resize(whole.size() - shift);
-  return Currency::Parse(sign + (whole.empty() ? "0" : whole) + "." + frac + "0", '.');
+// Lenient currency in hundredths: 0 when the field holds anything but digits.
+Currency LenientHundredths(std::string_view text) {
+  return FieldHundredths(text).value.value_or(Currency{});
 }
 
-// Lenient currency in hundredths: 0 when the text is no number.
-Currency LenientHundredths(std::string_view text) { return Scaled(text, 2).value_or(Currency{}); }
-
-// Strict number in hundredths: a text that is no number (the empty text included) fails.
+// Strict number in hundredths: a field that holds anything but digits (the empty field
+// included) fails.
 Currency StrictHundredths(std::string_view text) {
-  auto v = Scaled(text, 2);
-  if (!v) throw RuntimeError(std::string(msg::kTelepayNotNumber) + std::string(text));
-  return *v;
+  const FieldAmount amount = FieldHundredths(text);
+  if (!amount.value) throw RuntimeError(std::string(msg::kTelepayNotNumber) + std::string(text));
+  return *amount.value;
 }
 
 // A real from the text with `decimals` implied decimals ("012345678900" with 8 is 123.456789);

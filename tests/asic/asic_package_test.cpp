@@ -270,6 +270,43 @@ TEST_F(AsicTest, HashOfFileEqualsManifestDigestOfPaymentFile) {
   EXPECT_EQ(pf.m_error, "");
 }
 
+// The byte form of a loaded document: every attribute, namespace declarations among them, in the
+// order of the text, and the tree's own declaration (standalone only on the manifest).
+TEST_F(AsicTest, ByteFormKeepsAttributeOrderAndOwnDeclaration) {
+  const struct {
+    const char* name;
+    const char* input;
+    const char* rendered;
+  } cases[] = {
+      {"declarations_after_attributes",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+       "<Document a=\"1\" xmlns=\"urn:x\" xmlns:p=\"urn:p\" b=\"2\"><p:A p:c=\"3\" "
+       "xmlns:q=\"urn:q\" q:d=\"4\">t</p:A></Document>",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+       "<Document a=\"1\" xmlns=\"urn:x\" xmlns:p=\"urn:p\" b=\"2\">\n"
+       "  <p:A p:c=\"3\" xmlns:q=\"urn:q\" q:d=\"4\">t</p:A>\n"
+       "</Document>\n"},
+      {"quotes_and_markup_that_is_no_tag",
+       "<!-- <Document z=\"9\" xmlns=\"urn:fake\"> --><?pi <B c=\"1\"?>"
+       "<Document x='a>b\"' xmlns = 'urn:x'\n y=\"2\"><![CDATA[<C k=\"v\">]]><A/></Document>",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+       "<Document x=\"a&gt;b&quot;\" xmlns=\"urn:x\" y=\"2\">&lt;C k=\"v\"&gt;\n"
+       "  <A/>\n"
+       "</Document>\n"},
+  };
+  for (const auto& c : cases) {
+    Paymentfile pf;
+    EXPECT_EQ(pf.GetHashOfFile(StringBuffer(c.input)), Sha256B64(c.rendered)) << c.name;
+    const auto entries = test::ReadZip(Package(c.input));
+    ASSERT_EQ(entries.size(), 4u) << c.name;
+    EXPECT_EQ(entries[0].bytes, c.rendered) << c.name;
+    EXPECT_EQ(
+        entries[2].bytes.rfind("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>", 0),
+        0u)
+        << c.name;
+  }
+}
+
 TEST_F(AsicTest, TransferMessageWithoutPartyIdentificationGivesOthrAndEmptyIdentification) {
   const std::string xml =
       "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\"><CstmrCdtTrfInitn>"

@@ -1,11 +1,13 @@
 // cBBS reading: OCR giro, direct remittance and AvtaleGiro lines.
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bbs/bbs_file.h"
+#include "cli/cli_run.h"
 #include "support/paths.h"
 
 namespace sorvalen {
@@ -238,6 +240,94 @@ TEST(BbsReader, DroppedRecordsAreNamed) {
     EXPECT_EQ(got->Count(), c.payments) << c.name;
     EXPECT_EQ(reader.m_error, c.error) << c.name;
   }
+}
+
+// Amount fields are digits only, whatever the locale: a decimal separator is no digit. A record
+// 30 amount that is no number, or digits beyond the amount range, drops the record; a record 50
+// amount that is no number is 0, one beyond the range drops the record 50.
+struct AmountFieldCase {
+  const char* name;
+  const char* rec30_amount;  // positions 33-49
+  const char* rec50_amount;  // positions 41-65
+  std::size_t payments;
+  const char* amount;  // of the payment, when kept
+  std::size_t subpayments;
+  const char* sub_amount;  // of the sub-payment, when one
+  const char* error;
+};
+
+TEST(BbsReader, AmountFieldsAreDigitsOnly) {
+  const AmountFieldCase cases[] = {
+      {"rec30_comma", "000000000250,5000", "0000000000000000000015000", 0, "", 0, "",
+       "Rec30: line 2: amount is not a number: 000000000250,5000"},
+      {"rec30_point", "000000000250.5000", "0000000000000000000015000", 0, "", 0, "",
+       "Rec30: line 2: amount is not a number: 000000000250.5000"},
+      {"rec30_largest", "92233720368547758", "0000000000000000000015000", 1, "922337203685477.58",
+       1, "150", ""},
+      {"rec30_beyond_range", "92233720368547759", "0000000000000000000015000", 0, "", 0, "",
+       "Rec30: line 2: amount beyond the amount range: 92233720368547759"},
+      {"rec50_comma_reads_0", "00000000000015000", "0000000000000000250,50000", 1, "150", 1, "0",
+       ""},
+      {"rec50_point_reads_0", "00000000000015000", "0000000000000000250.50000", 1, "150", 1, "0",
+       ""},
+      {"rec50_largest", "00000000000015000", "0000000092233720368547758", 1, "150", 1,
+       "922337203685477.58", ""},
+      {"rec50_beyond_range", "00000000000015000", "0000000092233720368547759", 1, "150", 0, "",
+       "Rec50: line 3: amount beyond the amount range: 0000000092233720368547759"},
+      {"rec50_far_beyond_range", "00000000000015000", "9999999999999999999999999", 1, "150", 0, "",
+       "Rec50: line 3: amount beyond the amount range: 9999999999999999999999999"},
+  };
+  // Read in a locale whose decimal separator is a comma, where one is installed.
+  const locale_t norwegian = newlocale(LC_NUMERIC_MASK, "nb_NO.UTF-8", nullptr);
+  const locale_t before = norwegian ? uselocale(norwegian) : nullptr;
+  for (const auto& c : cases) {
+    cBBS reader;
+    auto got = Read(reader, Join({Rec({{1, "NY040020"}, {25, "98765432109"}}),
+                                  Rec({{1, "NY041630"},
+                                       {9, "0000001"},
+                                       {16, "150324"},
+                                       {22, "12345678903"},
+                                       {33, c.rec30_amount},
+                                       {50, std::string(25, ' ')}}),
+                                  Rec({{1, "NY041650"},
+                                       {9, "0000001"},
+                                       {16, std::string(22, ' ') + "111"},
+                                       {41, c.rec50_amount}})}));
+    ASSERT_TRUE(got) << c.name;
+    ASSERT_EQ(got->Count(), c.payments) << c.name;
+    if (c.payments == 1) {
+      const Payment& p = got->Item(1);
+      EXPECT_EQ(p.Amount.ToString(), c.amount) << c.name;
+      const Collection<Payment>* subs = p.SubPaymentsIfAny();
+      ASSERT_EQ(subs ? subs->Count() : 0u, c.subpayments) << c.name;
+      if (c.subpayments == 1) {
+        EXPECT_EQ(subs->Item(1).Amount.ToString(), c.sub_amount) << c.name;
+        EXPECT_EQ(subs->Item(1).KID, "111") << c.name;
+      }
+    }
+    EXPECT_EQ(reader.m_error, c.error) << c.name;
+  }
+  if (norwegian) {
+    uselocale(before);
+    freelocale(norwegian);
+  }
+}
+
+// `sorvalen read`: the record with a comma in its amount is dropped and named, the other
+// payment printed, exit 0.
+TEST(BbsReader, CommandDropsCommaAmount) {
+  const std::string dir = test::TempDir("bbs_reader_comma");
+  test::WriteFileBytes(
+      dir + "/ocr.txt",
+      Join({Ocr20("1", "12345678903"), Ocr30("1", "010124", "1", "0000000000250,5000", "1"),
+            Ocr30("2", "010124", "2", "000000000000012345", "2")},
+           "\r\n"));
+  const auto run = test::RunSorvalen("read '" + dir + "/ocr.txt'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "sorvalen: warning: Rec30: line 2: amount is not a number: 000000000250,5000\n");
+  EXPECT_EQ(run.out.find("2.505"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("123.45"), std::string::npos) << run.out;
 }
 
 TEST(BbsReader, FailedRecord30FillsNoReturnedPayment) {

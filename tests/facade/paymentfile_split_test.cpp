@@ -404,6 +404,44 @@ TEST_F(SplitTest, Camt054PartsInMemoryAreReadableAndCoverTheWholeFile) {
   }
 }
 
+// The group header and the notifications move as they are, comments included; a comment outside
+// them stays behind.
+TEST_F(SplitTest, Camt054PartsKeepTheCommentsOfTheMovedNodes) {
+  const std::string dir = Dir();
+  std::string camt = Camt054(ThreeAccounts());
+  auto insert_after = [&camt](const std::string& at, const std::string& text) {
+    const std::size_t pos = camt.find(at);
+    ASSERT_NE(pos, std::string::npos) << at;
+    camt.insert(pos + at.size(), text);
+  };
+  insert_after("<GrpHdr>", "<!-- header note -->");
+  insert_after("<Id>N1</Id>", "<!--first notification-->");
+  insert_after("<Nm>Alfa", "<!--in a name-->");
+  insert_after("</GrpHdr>", "<!-- between blocks -->");
+  test::WriteFileBytes(dir + "/camt.xml", camt);
+  Paymentfile pf;
+  pf.Setfilename(dir + "/camt.xml");
+  Collection<Paymentfile> objects = pf.SplitFileObject();
+  Collection<Paymentfile> files = pf.SplitFile();
+  ASSERT_EQ(objects.Count(), 3u);
+  ASSERT_EQ(files.Count(), 3u);
+  for (std::size_t i = 1; i <= 3; ++i) {
+    const std::string text = test::ReadFileBytes(files.Item(i).filename());
+    EXPECT_EQ(text, objects.Item(i).fileSB()->GetAsString());
+    EXPECT_NE(text.find("    <GrpHdr>\n      <!-- header note -->\n      <MsgId>"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("between blocks"), std::string::npos) << text;
+    EXPECT_EQ(text.find("first notification") != std::string::npos, i == 1) << text;
+  }
+  const std::string first = objects.Item(1).fileSB()->GetAsString();
+  EXPECT_NE(first.find("<Nm>Alfa<!--in a name--></Nm>"), std::string::npos) << first;
+  // The parts still read: the name keeps its text.
+  ASSERT_NE(objects.Item(1).payments(), nullptr);
+  ASSERT_EQ(objects.Item(1).payments()->Count(), 3u);
+  EXPECT_EQ(objects.Item(1).payments()->Item(1).Name, "Alfa");
+}
+
 TEST_F(SplitTest, Camt054InputInMemoryOnlySplitsToObjects) {
   Paymentfile pf;
   pf.SetfileBD(std::make_shared<BinaryBuffer>(Camt054(ThreeAccounts())));

@@ -81,6 +81,28 @@ TEST_P(Camt055Test, SinglePaymentsMatchTheirOriginalBlocks) {
   EXPECT_EQ(CountAt(xml, "OrgnlPmtInfAndCxl[3]/TxInf/OrgnlInstrId"), 0);
 }
 
+// The cancellation names the block by the identifier pain.001 gave it, placeholders filled alike.
+TEST_P(Camt055Test, BlockIdentifierFillsPlaceholders) {
+  const struct {
+    std::int16_t type;
+    const char* account;
+    const char* id;
+  } cases[] = {
+      {3, "1111", "MSG1+1111+2024-03-15+"},
+      {3, "A%1B%3", "MSG1+AMSG1B%3+2024-03-15+"},
+      {1, "A%1B%3", "MSG1+AMSG1B%3+15.03.2024+SUPP"},
+  };
+  for (const auto& c : cases) {
+    Collection<Payment> payments;
+    Payment p = Cancelled(c.type, "MSG1 ORGNO:999", day1_, "", "2");
+    p.GiroPaidFrom = c.account;
+    payments.Add(std::move(p));
+    auto doc = cancel_.FormatData(payments, 99);
+    ASSERT_TRUE(doc) << cancel_.m_error;
+    EXPECT_TRUE(HasText(doc->ToXml(), "OrgnlPmtInfAndCxl/OrgnlPmtInfId", c.id)) << c.account;
+  }
+}
+
 TEST_P(Camt055Test, WholeMessageUsesTheFirstPaymentOnly) {
   Collection<Payment> payments;
   payments.Add(Cancelled(3, "FIRST", day1_));

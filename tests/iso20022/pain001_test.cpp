@@ -189,6 +189,28 @@ TEST_P(Pain001Test, BlockIdentifierIsCutTo35Characters) {
   EXPECT_TRUE(HasText(doc->ToXml(), "PmtInf/PmtInfId", "LONG-MESSAGE-ID-12345+12345678903+2"));
 }
 
+// The identifier is "%1+%2+%3+%4" filled from %4 down: a part holding a lower placeholder that
+// the template has gets it filled as well; ordinary values are joined as written.
+TEST_P(Pain001Test, BlockIdentifierFillsPlaceholders) {
+  const struct {
+    const char* account;
+    const char* id;
+  } cases[] = {
+      {"12345678903", "MSG1+12345678903+2024-03-15+"},
+      {"A%1B%3", "MSG1+AMSG1B%3+2024-03-15+"},
+      {"%2", "MSG1+%2+2024-03-15+"},
+      {"%4%5", "MSG1+%4%5+2024-03-15+"},
+      {"A\\nB", "MSG1+A\\nB+2024-03-15+"},
+  };
+  for (const auto& c : cases) {
+    Collection<Payment> payments;
+    payments.Add(MakePayment("R1", c.account, day1_, {{"1", "", "", "x"}}));
+    auto doc = writer_.FormatData(payments, 3);
+    ASSERT_TRUE(doc) << writer_.m_error;
+    EXPECT_TRUE(HasText(doc->ToXml(), "PmtInf/PmtInfId", c.id)) << c.account;
+  }
+}
+
 TEST_P(Pain001Test, Failures) {
   auto hint = [](std::string_view h) { return "\r\n\r\n" + std::string(h); };
   struct Case {

@@ -90,6 +90,50 @@ TEST(XmlTreeTest, LoadXmlRoundTrips) {
   EXPECT_EQ(tree->ToXml(), xml);
 }
 
+// Comments inside the root are kept when asked: on their own line between elements, after the
+// text in an element without child elements (its text reads back unchanged).
+TEST(XmlTreeTest, LoadXmlKeepsCommentsWhenAsked) {
+  const std::string input =
+      "<?xml version=\"1.0\"?><!--before--><Document xmlns=\"urn:x\"><!--head-->"
+      "<A>1<!--in-->2</A><B><!--only--></B><C/><!--tail--></Document>";
+  const std::string kept =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<Document xmlns=\"urn:x\">\n"
+      "  <!--head-->\n"
+      "  <A>12<!--in--></A>\n"
+      "  <B><!--only--></B>\n"
+      "  <C/>\n"
+      "  <!--tail-->\n"
+      "</Document>\n";
+  auto tree = XmlTree::LoadXml(input, true);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->ToXml(), kept);
+  auto again = XmlTree::LoadXml(kept, true);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->ToXml(), kept);
+  EXPECT_EQ(again->root().children()[1].text(), "12");
+
+  auto plain = XmlTree::LoadXml(input);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->ToXml(),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Document xmlns=\"urn:x\">\n  <A>12</A>\n"
+            "  <B/>\n  <C/>\n</Document>\n");
+}
+
+// The declaration is the tree's own: a loaded standalone="yes" is not kept, one set on the tree
+// (or written by XmlTextWriter) is.
+TEST(XmlTreeTest, StandaloneIsTheTreesOwn) {
+  auto loaded = XmlTree::LoadXml("<?xml version=\"1.0\" standalone=\"yes\"?><a/>");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->ToXml(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a/>\n");
+  XmlTextWriter writer(true);
+  writer.Add(XmlElement("m"));
+  XmlTree written = std::move(writer).Finish();
+  written.root().AddChild("c");  // loads the tree from the written text
+  EXPECT_EQ(written.ToXml(),
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<m>\n  <c/>\n</m>\n");
+}
+
 TEST(XmlTreeTest, LoadXmlRefusesBadInput) {
   const char* cases[] = {
       "",

@@ -265,6 +265,58 @@ TEST(TelepayReader, ForeignTransferWithBlankAmountIsDroppedAndNamed) {
   EXPECT_EQ(reader.m_error, "BETFOR01: line 5: amount is not a number: ");
 }
 
+// Amount fields are digits only, whatever the locale: a lenient amount with a decimal separator
+// reads as 0, a strict one (BETFOR01) drops its transfer.
+struct AmountFieldCase {
+  const char* name;
+  std::vector<std::string> records;
+  const char* amount;      // of the one payment kept, "" when none is
+  const char* sub_amount;  // of its first sub-payment, "" when none, nullptr: not looked at
+  const char* error;
+};
+
+TEST(TelepayReader, AmountFieldsAreDigitsOnly) {
+  auto b01 = [](const std::string& debited, const std::string& transferred) {
+    return Record("01", {{60, "98765432109"}, {215, debited}, {231, transferred}});
+  };
+  const std::string b04 = Record("04", {{60, "98765432109"}, {151, "000000000010000"}});
+  const AmountFieldCase cases[] = {
+      {"b21_digits", {B21("1"), B23("000000000010000")}, "123.45", "100", ""},
+      {"b21_comma_reads_0", {B21("1", {{269, "0000000123,4500"}})}, "0", "", ""},
+      {"b21_point_reads_0", {B21("1", {{269, "0000000123.4500"}})}, "0", "", ""},
+      {"b23_comma_reads_0", {B21("1"), B23("00000000100,000")}, "123.45", "0", ""},
+      {"b01_digits", {b01("0000000000010000", "0000000000010000"), b04}, "100", nullptr, ""},
+      {"b01_debited_comma",
+       {b01("000000000100,000", "0000000000010000"), b04},
+       "",
+       "",
+       "BETFOR01: line 5: amount is not a number: 000000000100,000"},
+      {"b01_transferred_point",
+       {b01("0000000000010000", "000000000100.000"), b04},
+       "",
+       "",
+       "BETFOR01: line 5: amount is not a number: 000000000100.000"},
+  };
+  for (const auto& c : cases) {
+    cTelepay reader;
+    auto got = Read(reader, Batch(c.records));
+    ASSERT_TRUE(got) << c.name;
+    ASSERT_EQ(got->Count(), *c.amount ? 1u : 0u) << c.name;
+    if (*c.amount) {
+      const Payment& p = got->Item(1);
+      EXPECT_EQ(p.Amount.ToString(), c.amount) << c.name;
+      const Collection<Payment>* subs = p.SubPaymentsIfAny();
+      if (c.sub_amount) {
+        ASSERT_EQ(subs ? subs->Count() : 0u, *c.sub_amount ? 1u : 0u) << c.name;
+        if (*c.sub_amount) {
+          EXPECT_EQ(subs->Item(1).Amount.ToString(), c.sub_amount) << c.name;
+        }
+      }
+    }
+    EXPECT_EQ(reader.m_error, c.error) << c.name;
+  }
+}
+
 TEST(TelepayReader, InvoiceBeforeAnyTransferIsNamed) {
   cTelepay reader;
   auto got = Read(reader, Batch({B23("000000000010000"), B21("1")}));

@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "common/messages.h"
 #include "platform/blanks.h"
+#include "common/subroutines.h"
 
 namespace sorvalen::iso_out {
 
@@ -66,9 +67,9 @@ std::string CutAt(std::string text, std::string_view marker) {
 
 std::string BlockIdentifier(std::string_view head, std::string_view account, std::string_view date,
                             std::string_view last) {
-  std::string id;
-  id.reserve(head.size() + account.size() + date.size() + last.size() + 3);
-  id.append(head).append("+").append(account).append("+").append(date).append("+").append(last);
+  // Filled from %4 down: a part holding a lower placeholder gets it filled too (an account
+  // "A%1" takes the head).
+  std::string id = FillPlaceholders("%1+%2+%3+%4", {head, account, date, last});
   // Cut to 35 characters, counting UTF-8 code points.
   std::size_t chars = 0;
   for (std::size_t i = 0; i < id.size(); ++i) {

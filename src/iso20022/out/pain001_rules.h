@@ -31,7 +31,7 @@ bool IsNumberText(std::string_view text);
 
 // text cut before the first occurrence of marker (case-sensitive); unchanged without it.
 std::string CutAt(std::string text, std::string_view marker);
-// "%1+%2+%3+%4" cut to its first 35 characters (not bytes).
+// "%1+%2+%3+%4" filled by FillPlaceholders, cut to its first 35 characters (not bytes).
 std::string BlockIdentifier(std::string_view head, std::string_view account, std::string_view date,
                             std::string_view last);
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli_run.h"
@@ -124,6 +125,38 @@ TEST(IsoVersions, RootNamespaceDecides) {
   }
   const CliRun r = RunSorvalen("read " + Quoted(dir + "/other_messages_declared.xml"));
   EXPECT_NE(r.out.find("\"Name\": \"Ola Nordmann\""), std::string::npos) << r.out;
+}
+
+// The message and version a namespace names, as the detection and the readers take them.
+TEST(IsoVersions, NamespaceNamesMessageAndVersion) {
+  struct Case {
+    std::string_view uri;
+    IsoMessage message;
+    int version;
+    bool read;
+  };
+  const Case cases[] = {
+      {"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02", IsoMessage::kCamt054, 2, true},
+      {"urn:iso:std:iso:20022:tech:xsd:camt.054.001.12", IsoMessage::kCamt054, 12, true},
+      {"urn:iso:std:iso:20022:tech:xsd:camt.054.001.13", IsoMessage::kCamt054, 13, false},
+      {"urn:iso:std:iso:20022:tech:xsd:pain.002.001.14", IsoMessage::kPain002, 14, true},
+      {"urn:iso:std:iso:20022:tech:xsd:camt.029.001.13", IsoMessage::kCamt029, 13, true},
+      // A bank's own variant of a version.
+      {"http://www.six-interbank-clearing.com/de/pain.002.001.03.ch.02.xsd", IsoMessage::kPain002,
+       3, true},
+      {"urn:iso:std:iso:20022:tech:xsd:camt.055.001.08", IsoMessage::kCamt055, 8, false},
+      {"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08", IsoMessage::kNone, 0, false},
+      {"urn:iso:std:iso:20022:tech:xsd:camt.054.002.02", IsoMessage::kNone, 0, false},
+      {"urn:iso:std:iso:20022:tech:xsd:camt.054.001.", IsoMessage::kNone, 0, false},
+      {"", IsoMessage::kNone, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    const iso_in::MessageVersion m = iso_in::MessageOfNamespace(c.uri);
+    EXPECT_EQ(m.message(), c.message);
+    EXPECT_EQ(m.version, c.version);
+    EXPECT_EQ(m.IsRead(), c.read);
+  }
 }
 
 // The real newer files from banks and other projects: each is read, or named as a message in a

@@ -50,6 +50,10 @@ int Failure(std::string_view text) {
   return kExitFailure;
 }
 
+int UnknownKind(const Paymentfile& file) {
+  return Failure(file.m_error.empty() ? msg::kNoKnownKind : std::string_view(file.m_error));
+}
+
 std::string ReadInputBytes(const std::string& path) {
   if (path == "-") {
     std::ostringstream all;
@@ -62,7 +66,8 @@ std::string ReadInputBytes(const std::string& path) {
     throw UsageError(std::string(msg::kCliCannotOpen) + path + ": " + std::strerror(EISDIR));
   // A device or a pipe could block the open or be read forever (a FIFO, /dev/zero).
   if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
-    throw UsageError(std::string(msg::kCliCannotOpen) + path + std::string(msg::kCliNotRegularFile));
+    throw UsageError(std::string(msg::kCliCannotOpen) + path +
+                     std::string(msg::kCliNotRegularFile));
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const int err = errno;

@@ -28,6 +28,9 @@ class UsageError : public std::runtime_error {
 void PrintError(std::string_view text);
 // PrintError, then kExitFailure: for the library's m_error texts.
 int Failure(std::string_view text);
+// Failure for a file of no kind the library reads: its reason (a known message in a version not
+// read) when the detection left one in m_error, else "no known kind of file".
+int UnknownKind(const Paymentfile& file);
 
 // The file's bytes; "-" reads standard input to its end. Throws UsageError when the file cannot
 // be opened or read.

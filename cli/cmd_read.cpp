@@ -88,7 +88,7 @@ int RunRead(const ReadOptions& o) {
                  {"IsCancelationReturn", pf.IsCancelationReturn()}};
   const bool known = pf.IsTelepay() || pf.IsBBS() || pf.IsISO20022() || pf.IsReceipt() ||
                      pf.IsOcr() || pf.IsReceptionReturn() || pf.IsCancelationReturn();
-  if (!known) return Failure(msg::kNoKnownKind);
+  if (!known) return UnknownKind(pf);
   out["header"] = {{"ISOMsgID", pf.ISOMsgID()},
                    {"ISOCreDtTm", pf.ISOCreDtTm()},
                    {"ISOOriginalMsgId", pf.ISOOriginalMsgId()},

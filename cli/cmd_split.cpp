@@ -20,7 +20,7 @@ int RunSplit(const SplitOptions& o) {
   ReadInputBytes(o.file);  // a file that cannot be opened is a usage error
   Paymentfile file;
   file.Setfilename(o.file);
-  if (!file.IsTelepay() && !file.IsBBS() && !file.IsISO20022()) return Failure(msg::kNoKnownKind);
+  if (!file.IsTelepay() && !file.IsBBS() && !file.IsISO20022()) return UnknownKind(file);
   Collection<Paymentfile> parts = file.SplitFile();
   Json paths = Json::array();
   for (const Paymentfile& part : parts) paths.push_back(part.filename());

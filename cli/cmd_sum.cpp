@@ -21,7 +21,7 @@ int RunSum(const SumOptions& o) {
   ReadInputBytes(o.file);  // a file that cannot be opened is a usage error
   Paymentfile file;
   file.Setfilename(o.file);
-  if (!file.IsTelepay() && !file.IsBBS() && !file.IsISO20022()) return Failure(msg::kNoKnownKind);
+  if (!file.IsTelepay() && !file.IsBBS() && !file.IsISO20022()) return UnknownKind(file);
   const Currency sum = file.GetFileSum(o.giro, o.in_currency);
   if (file.m_error.rfind(msg::kFileSumPrefix, 0) == 0) return Failure(file.m_error);
   std::cout << sum.ToString() << '\n' << std::flush;

@@ -107,12 +107,14 @@ const ManPage kPages[] = {
      "ListOfPaymentGiros, HasMultiplePaymentGiros, AvtaleGiro and payments.\n"
      "\n"
      "Known kinds: Telepay returns and receipts, BBS OCR giro and AvtaleGiro\n"
-     "files, pain.002.001.03 status reports, camt.054.001.02 debit and\n"
-     "credit notifications, camt.029.001.03 resolutions. Records a reader\n"
-     "had to drop are left out; their reason goes to standard error as a\n"
-     "\"sorvalen: warning: \" line and the exit status stays 0.",
+     "files, pain.002 status reports (versions 03 to 14), camt.054 debit\n"
+     "and credit notifications (02 to 12), camt.029 resolutions (03 to 13),\n"
+     "each version recognised by the namespace of the root element. Records\n"
+     "a reader had to drop are left out; their reason goes to standard error\n"
+     "as a \"sorvalen: warning: \" line and the exit status stays 0.",
      "0  the file was read.\n"
-     "1  \"no known kind of file\".",
+     "1  \"no known kind of file\", or \"unsupported version N of MESSAGE\"\n"
+     "   for a known ISO 20022 message in a version not read.",
      "sorvalen read return.tbd\n"
      "sorvalen read - < pain.002.xml"},
 
@@ -123,7 +125,8 @@ const ManPage kPages[] = {
      "payments count with their charges; --in-currency adds the amounts in\n"
      "the payment currency instead.",
      "0  the total was printed.\n"
-     "1  \"no known kind of file\", or the library's GetFileSum message.",
+     "1  \"no known kind of file\", \"unsupported version N of MESSAGE\", or\n"
+     "   the library's GetFileSum message.",
      "sorvalen sum ocr.txt\n"
      "sorvalen sum camt054.xml --giro 12345678903"},
 
@@ -136,8 +139,9 @@ const ManPage kPages[] = {
      "become _; a name already taken gets a counter; nothing is\n"
      "overwritten). Prints the JSON array of the parts' paths, in order.",
      "0  the parts were written (the array may be empty).\n"
-     "1  \"no known kind of file\", or a part could not be written: the\n"
-     "   parts written are printed, then the library's message.",
+     "1  \"no known kind of file\", \"unsupported version N of MESSAGE\", or a\n"
+     "   part could not be written: the parts written are printed, then\n"
+     "   the library's message.",
      "sorvalen split receipt.tbd"},
 
     {"validate", "sorvalen validate - check an XML file against its schema",

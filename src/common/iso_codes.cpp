@@ -19,7 +19,7 @@ struct ReasonCode {
 };
 
 // Payment status codes, in lookup order.
-constexpr std::array<NamedCode, 23> kStatusCodes{{
+constexpr std::array<NamedCode, 32> kStatusCodes{{
     {"ACCP", "AcceptedCustomerProfile",
      "Preciding check of technical validation was successful. Customer profile check was also "
      "successful."},
@@ -30,6 +30,30 @@ constexpr std::array<NamedCode, 23> kStatusCodes{{
      "Instruction is accepted but a change will be made, such as date or remittance not sent."},
     {"PART", "", "Partially accepted and rejected (detailed information on transaction level)"},
     {"RJCT", "", "The whole message has been rejected."},
+    // Added by the external status code set that replaced the fixed lists in pain.002.001.08.
+    {"ACCC", "AcceptedSettlementCompletedCreditorAccount",
+     "Settlement on the creditor's account has been completed."},
+    {"ACFC", "AcceptedFundsChecked",
+     "Preceding check of technical validation and customer profile was successful and an "
+     "automatic funds check was positive."},
+    {"ACIS", "AcceptedandChequeIssued",
+     "Payment instruction to issue a cheque has been accepted, and the cheque has been issued but "
+     "not yet been deposited or cleared."},
+    {"ACPD", "AcceptedClearingProcessed",
+     "Status of transaction released from the Debtor Agent and accepted by the clearing."},
+    {"ACWP", "AcceptedWithoutPosting",
+     "Payment instruction included in the credit transfer is accepted without being posted to the "
+     "creditor customer's account."},
+    {"BLCK", "Blocked",
+     "Payment transaction previously reported with status 'ACWP' is blocked, for example, funds "
+     "will neither be posted to the Creditor's account, nor be returned to the Debtor."},
+    {"CANC", "Cancelled",
+     "Payment initiation has been successfully cancelled after having received a request for "
+     "cancellation."},
+    {"PATC", "PartiallyAcceptedTechnicalCorrect",
+     "Payment initiation needs multiple authentications, where some but not yet all have been "
+     "performed. Syntactical and semantical validations are successful."},
+    {"RCVD", "Received", "Payment initiation has been received by the receiving agent."},
     {"CHRG", "ChargesDetailsProvided", "Further charges details are provided to resolve the case."},
     {"CNCL", "CancelledAsPerRequest", "Used when a requested cancellation is successful."},
     {"CONF", "ConfirmationOfPayment",

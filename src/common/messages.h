@@ -25,6 +25,10 @@ inline constexpr std::string_view kUnsupportedIsoVersion =
 // Facade, reading
 inline constexpr std::string_view kNotReceptionReturn = "This is not a receptionreturn file";
 inline constexpr std::string_view kNoKnownKind = "no known kind of file";
+// A known ISO 20022 message in a version not read: kUnsupportedVersion + version + kVersionOf +
+// message ("unsupported version 13 of camt.054").
+inline constexpr std::string_view kUnsupportedVersion = "unsupported version ";
+inline constexpr std::string_view kVersionOf = " of ";
 
 // Digest and approval package
 inline constexpr std::string_view kCantLoadPaymentfileSB = "Cant load paymentfileSB";

@@ -1,9 +1,10 @@
 // DetectFileKind: which kind of received file the input holds, and its header data.
 //
-// The input is first tried as XML (from fileSB, else fileBD, else the named file); the declared
-// namespaces tell pain.002, camt.054 and camt.029 apart, and a document without any namespace may
-// be an AML check report. Otherwise the bytes (fileBD, else the named file) are decoded as
-// ISO-8859-1 into a derived fileSB and the first two lines tell Telepay and BBS apart.
+// The input is first tried as XML (from fileSB, else fileBD, else the named file); the root
+// element's namespace tells pain.002, camt.054 and camt.029 and their versions apart (a known
+// message in a version not read leaves its reason in m_error), and a document without any
+// namespace may be an AML check report. Otherwise the bytes (fileBD, else the named file) are
+// decoded as ISO-8859-1 into a derived fileSB and the first two lines tell Telepay and BBS apart.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "common/subroutines.h"
 #include "common/xml_query.h"
 #include "facade/read_state.h"
+#include "iso20022/in/versions.h"
 #include "platform/codec.h"
 #include "platform/received_xml.h"
 #include "platform/xml_dom.h"
@@ -24,10 +26,6 @@
 
 namespace sorvalen {
 namespace {
-
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
 
 // The n-th line (from 0) of the text: the part between the n-th and the next LF, without a
 // trailing CR; empty past the last line.
@@ -44,12 +42,17 @@ std::string_view NthLine(std::string_view text, int n) {
   return line;
 }
 
-void DetectXmlKind(const ReceivedXml& doc, facade::ReadState& r) {
+// The kind of an ISO 20022 message, by its root element's namespace. A known message in a
+// version not read sets nothing and puts the reason in unsupported.
+void DetectXmlKind(const ReceivedXml& doc, facade::ReadState& r, std::string& unsupported) {
   const XNode d = doc.Document();
-  bool any_namespace = false;
-  for (const std::string& uri : doc.Namespaces()) {
-    any_namespace = true;
-    if (Contains(uri, "camt.054.001.02")) {
+  const iso_in::MessageVersion message = iso_in::MessageOfDocument(doc);
+  if (message.IsKnown() && !message.IsRead()) {
+    unsupported = iso_in::UnsupportedVersionText(message);
+    return;
+  }
+  switch (message.message()) {
+    case iso_in::IsoMessage::kCamt054: {
       r.IsISO20022 = true;
       const std::string indicator =
           GetPathText(d, "Document/BkToCstmrDbtCdtNtfctn/Ntfctn/Ntry/CdtDbtInd", true, false);
@@ -61,9 +64,9 @@ void DetectXmlKind(const ReceivedXml& doc, facade::ReadState& r) {
       r.ISOMsgID = GetPathText(d, "Document/BkToCstmrDbtCdtNtfctn/GrpHdr/MsgId");
       r.ISOCreDtTm =
           IsoDateTimeToText(GetPathText(d, "Document/BkToCstmrDbtCdtNtfctn/GrpHdr/CreDtTm"));
-      break;
+      return;
     }
-    if (Contains(uri, "pain.002.001.03")) {
+    case iso_in::IsoMessage::kPain002: {
       r.IsISO20022 = true;
       r.IsReceptionReturn = true;
       r.ISOMsgID = GetPathText(d, "Document/CstmrPmtStsRpt/GrpHdr/MsgId");
@@ -87,9 +90,9 @@ void DetectXmlKind(const ReceivedXml& doc, facade::ReadState& r) {
       const std::string info = GetPathText(
           d, "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts/StsRsnInf/AddtlInf", false, true);
       r.ISOGrpStsDesc = !info.empty() ? info : StatusCodeText(r.ISOGrpSts);
-      continue;
+      return;
     }
-    if (Contains(uri, "camt.029.001.03")) {
+    case iso_in::IsoMessage::kCamt029:
       r.IsISO20022 = true;
       r.IsCancelationReturn = true;
       r.IsReceptionReturn = false;
@@ -98,10 +101,13 @@ void DetectXmlKind(const ReceivedXml& doc, facade::ReadState& r) {
       r.ISOOriginalMsgId = GetPathText(d, "Document/RsltnOfInvstgtn/RslvdCase/Id");
       r.ISOGrpSts = GetPathText(d, "Document/RsltnOfInvstgtn/Sts/Conf");
       r.ISOGrpStsDesc = StatusCodeText(r.ISOGrpSts);
-      continue;
-    }
+      return;
+    case iso_in::IsoMessage::kNone:
+    case iso_in::IsoMessage::kPain001:
+    case iso_in::IsoMessage::kCamt055:
+      break;
   }
-  if (any_namespace) return;
+  if (!doc.Namespaces().empty()) return;
   // A namespace-free status report: an AML check report when its message id begins "DJ:" and
   // it names no original message.
   const std::string m = GetPathText(d, "Document/CstmrPmtStsRpt/GrpHdr/MsgId");
@@ -153,7 +159,9 @@ void Paymentfile::DetectFileKind() {
   }
 
   if (doc) {
-    DetectXmlKind(*doc, r);
+    std::string unsupported;
+    DetectXmlKind(*doc, r, unsupported);
+    if (!unsupported.empty()) m_error = std::move(unsupported);
     if (r.IsISO20022) r.detected_doc = std::move(doc);
     r.detected = true;
     return;

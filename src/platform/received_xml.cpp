@@ -139,6 +139,7 @@ class ReceivedXmlBuilder {
       if (std::find(seen.begin(), seen.end(), uri) == seen.end()) seen.emplace_back(uri);
     }
     const auto index = static_cast<std::uint32_t>(doc_.elements_.size());
+    if (index == 1 && tag.uri != nullptr) doc_.root_namespace_ = View(tag.uri);
     // A tree names an element or attribute whose prefix was never declared by its qualified
     // name, without a namespace.
     const std::uint32_t name = tag.prefix != nullptr && tag.uri == nullptr

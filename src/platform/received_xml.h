@@ -5,9 +5,9 @@
 // error texts as ParseXml), so a document loads here exactly when ParseXml loads it. What is
 // kept: the elements in document order (an element's descendants follow it, so a subtree is a
 // range of element numbers), each element's local name and attributes, and all character data in
-// document order (so the text content of any element is one range of that text), and the
-// namespace URIs declared. Comments, processing instructions and prefixes of elements are not
-// kept.
+// document order (so the text content of any element is one range of that text), the namespace
+// URIs declared and the root element's namespace. Comments, processing instructions and prefixes
+// of elements are not kept.
 #pragma once
 
 #include <algorithm>
@@ -150,6 +150,8 @@ class ReceivedXml {
 
   // The distinct namespace URIs of all xmlns / xmlns:p declarations, in document order.
   const std::vector<std::string>& Namespaces() const { return namespaces_; }
+  // The namespace URI of the root element (empty when it is in no namespace).
+  const std::string& RootNamespace() const { return root_namespace_; }
 
  private:
   friend class ReceivedXmlBuilder;
@@ -162,6 +164,7 @@ class ReceivedXml {
   std::deque<std::string> names_;  // [0] is the document node's empty name; never moved
   std::unordered_map<std::string_view, std::uint32_t> name_numbers_;
   std::vector<std::string> namespaces_;
+  std::string root_namespace_;
 };
 
 }  // namespace sorvalen

@@ -33,6 +33,8 @@ const CodeCase kCodeCases[] = {
     {"status_last_row", StatusCodeText, "UWFW",
      "UnableToApplyWillFollow\r\nUsed when sender wants to respond to an assignment with an "
      "Unable To Apply workflow."},
+    {"status_of_the_newer_code_set", StatusCodeText, " rcvd",
+     "Received\r\nPayment initiation has been received by the receiving agent."},
     {"status_unknown", StatusCodeText, "ABCD", ""},
     {"status_empty", StatusCodeText, "", ""},
     {"status_reason_code_is_not_a_status", StatusCodeText, "AC01", ""},

@@ -35,14 +35,16 @@ Json ReadAsJson(const std::string& xml) {
               {"payments", cli::PaymentsToJson(payments ? &*payments : nullptr)}};
 }
 
-// The reader by the file's name (pain002_*, camt029_*, camt054_debit_*, camt054_credit_*) or, for
-// the samples, by their name and the first entry's credit/debit indicator.
+// The reader by the file's folder and name (pain002_*, camt029_*, camt054_debit_*,
+// camt054_credit_*; a sample by its folder) and the first credit/debit indicator.
 using ReadFn = Json (*)(const std::string&);
 ReadFn ReaderFor(const std::string& name, const std::string& xml) {
   if (name.find("pain002") != std::string::npos || name.find("pain_002") != std::string::npos)
     return &ReadAsJson<cISOpain002>;
-  if (name.starts_with("camt029")) return &ReadAsJson<cISOcamt029>;
-  if (name.starts_with("camt054_debit") || xml.find("<CdtDbtInd>DBIT") != std::string::npos)
+  if (name.find("camt029") != std::string::npos) return &ReadAsJson<cISOcamt029>;
+  const std::size_t indicator = xml.find("<CdtDbtInd>");  // the first entry's, as the detection
+  if (name.find("camt054_debit") != std::string::npos ||
+      (indicator != std::string::npos && xml.compare(indicator + 11, 4, "DBIT") == 0))
     return &ReadAsJson<cISOcamt54out>;
   return &ReadAsJson<cISOcamt54in>;
 }
@@ -62,7 +64,8 @@ std::vector<Golden> Goldens() {
     out.push_back({e.path().string(), expected.string()});
   }
   if (!SamplesDir().empty()) {
-    for (const char* folder : {"camt054", "pain002"}) {
+    for (const char* folder :
+         {"camt054", "pain002", "newer/camt054", "newer/pain002", "newer/camt029"}) {
       for (const auto& e : fs::directory_iterator(fs::path(SamplesDir()) / folder)) {
         out.push_back({e.path().string(),
                        (own / "samples" / (e.path().stem().string() + ".expected.json")).string()});
@@ -78,7 +81,9 @@ TEST(IsoReaderGolden, FixturesAndSamplesMatchExpectedJson) {
   ASSERT_GE(goldens.size(), 4u);
   for (const Golden& g : goldens) {
     SCOPED_TRACE(g.input);
-    const std::string name = fs::path(g.input).filename().string();
+    const fs::path input(g.input);
+    const std::string name =
+        input.parent_path().filename().string() + "/" + input.filename().string();
     const std::string xml = ReadFileBytes(g.input);
     const ReadFn read = ReaderFor(name, xml);
     const std::string actual = cli::DumpJson(read(xml)) + "\n";

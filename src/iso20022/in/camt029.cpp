@@ -1,4 +1,5 @@
-// camt.029.001.03 resolution of investigation. One payment per "TxInfAndSts" at any depth below
+// camt.029 resolution of investigation, versions 03 to 13 (the elements read lie at the same
+// places in every version). One payment per "TxInfAndSts" at any depth below
 // each "CxlDtls"; a transaction without its own cancellation status takes the group status.
 #include <memory>
 

@@ -1,7 +1,10 @@
 #include "iso20022/in/camt054_common.h"
 
+#include <array>
+
 #include "iso20022/in/reader_support.h"
 #include "platform/blanks.h"
+#include "iso20022/in/versions.h"
 
 namespace sorvalen::iso_in {
 namespace {
@@ -9,13 +12,30 @@ namespace {
 constexpr std::size_t kNationalAccountLength = 11;
 constexpr std::size_t kBookingDateLength = 10;
 
-// The paths read below each "RmtInf/Strd".
-enum RemittancePath : std::size_t { kCreditNote, kDuePayable, kRemitted, kCreditorRef };
-constexpr PathQuery::Spec kRemittancePaths[] = {
+// The paths read below each "RmtInf/Strd". From version 12 on the referred document's amounts are
+// no longer elements of their own but a list of amounts each with its type code.
+enum RemittancePath : std::size_t { kCreditNote, kDuePayable, kRemitted, kCreditorRef, kTyped };
+constexpr std::array<VersionedPath, 5> kRemittancePaths{{
     {"RfrdDocAmt/CdtNoteAmt"},
     {"RfrdDocAmt/DuePyblAmt"},
     {"RfrdDocAmt/RmtdAmt"},
     {"CdtrRefInf/Ref"},
+    {"RfrdDocAmt/RmtAmtAndTp", /*all=*/true},
+}};
+constexpr int kTypedAmountsSince = 12;
+// The version that gave each transaction an amount of its own.
+constexpr int kOwnAmountSince = 3;
+
+// The type codes (ExternalDocumentAmountType1Code) of the amounts that were elements of their own
+// before version 12.
+struct TypedAmount {
+  RemittancePath field;
+  std::string_view code;
+};
+constexpr TypedAmount kAmountTypes[] = {
+    {kCreditNote, "CREA"},
+    {kDuePayable, "DUAM"},
+    {kRemitted, "RAMA"},
 };
 
 // A document amount and its currency: the credit note (negative), else the due payable amount,
@@ -25,11 +45,31 @@ struct DocumentAmount {
   std::string currency;
 };
 
-DocumentAmount ReadDocumentAmount(const PathQuery& strd, XNode tx_amount) {
-  DocumentAmount doc{-AmountOf(strd.First(kCreditNote)), CurrencyOf(strd.First(kCreditNote))};
+// The amount element of field: its own element, or (typed) the "Amt" of the first typed amount
+// with the field's code. A typed amount of an unknown type counts as remitted.
+XNode AmountElement(const PathQuery& strd, RemittancePath field, bool typed) {
+  if (!typed) return strd.First(field);
+  XNode untyped;
+  for (XNode amount : strd.All(kTyped)) {
+    const std::string code = Trimmed(GetPathText(amount, "Tp/Cd", false, /*anchored=*/true));
+    bool known = false;
+    for (const TypedAmount& t : kAmountTypes) {
+      if (t.code != code) continue;
+      known = true;
+      if (t.field == field) return SelectPathNode(amount, "Amt", /*anchored=*/true);
+    }
+    if (!known && !untyped) untyped = SelectPathNode(amount, "Amt", /*anchored=*/true);
+  }
+  return field == kRemitted ? untyped : XNode();
+}
+
+DocumentAmount ReadDocumentAmount(const PathQuery& strd, XNode tx_amount, bool typed) {
+  const XNode credit_note = AmountElement(strd, kCreditNote, typed);
+  DocumentAmount doc{-AmountOf(credit_note), CurrencyOf(credit_note)};
   if (doc.amount != Currency()) return doc;
   for (RemittancePath path : {kDuePayable, kRemitted}) {
-    doc = {AmountOf(strd.First(path)), CurrencyOf(strd.First(path))};
+    const XNode element = AmountElement(strd, path, typed);
+    doc = {AmountOf(element), CurrencyOf(element)};
     if (doc.amount != Currency()) return doc;
   }
   return {AmountOf(tx_amount), CurrencyOf(tx_amount)};
@@ -72,6 +112,11 @@ EntryValues ReadEntry(XNode entry) {
   return values;
 }
 
+XNode TransactionAmount(XNode tx, XNode tx_amount, int version) {
+  if (tx_amount || version < kOwnAmountSince) return tx_amount;
+  return SelectPathNode(tx, "Amt", /*anchored=*/true);
+}
+
 std::string NameOrCode(XNode tx, XNode name_element, const std::string& entry_code) {
   std::string name = ElementText(name_element);
   if (name.empty()) name = GetPathText(tx, "BkTxCd/Prtry/Cd", false, /*anchored=*/true);
@@ -97,11 +142,12 @@ Currency ConvertByRateFactor(Payment& payment, Currency amount) {
   return MulDiv(amount, numerator, payment.CurrencyAmount);
 }
 
-RemittanceReader::RemittanceReader() : query_(kRemittancePaths) {}
+RemittanceReader::RemittanceReader(int version)
+    : query_(SpecsAt(kRemittancePaths, version)), typed_(version >= kTypedAmountsSince) {}
 
 Payment& RemittanceReader::Add(Payment& payment, XNode strd, XNode tx_amount) {
   query_.Run(strd);
-  DocumentAmount doc = ReadDocumentAmount(query_, tx_amount);
+  DocumentAmount doc = ReadDocumentAmount(query_, tx_amount, typed_);
   const bool foreign = !IsWhiteSpace(doc.currency) && Lower(doc.currency) != "nok";
   const Currency currency_amount = doc.amount;
   if (foreign) doc.amount = ConvertByRateFactor(payment, doc.amount);

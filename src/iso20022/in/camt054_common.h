@@ -1,5 +1,5 @@
-// The structure shared by the camt.054.001.02 credit and debit readers: notifications, entries,
-// transaction details and structured remittance. Private to iso20022/in.
+// The structure shared by the camt.054 credit and debit readers (every version read):
+// notifications, entries, transaction details and structured remittance. Private to iso20022/in.
 #pragma once
 
 #include <span>
@@ -56,6 +56,11 @@ class NotificationIndex {
   ElementIndex index_;
 };
 
+// The booked amount element of a transaction: tx_amount (the first "AmtDtls/TxAmt/Amt" below tx)
+// when there is one, else, from version 03 on, the transaction's own "Amt" (a child of tx), which
+// those versions require and which many banks send instead of the amount details.
+XNode TransactionAmount(XNode tx, XNode tx_amount, int version);
+
 // The counterparty name (the text of name, the first match of its path below tx); else the
 // transaction's own "BkTxCd/Prtry/Cd" (child steps); else the entry code.
 std::string NameOrCode(XNode tx, XNode name, const std::string& entry_code);
@@ -70,7 +75,8 @@ Currency ConvertByRateFactor(Payment& payment, Currency amount);
 // object serves the reading of one document (see PathQuery).
 class RemittanceReader {
  public:
-  RemittanceReader();
+  // Reads the remittance as it lies in version (of camt.054).
+  explicit RemittanceReader(int version);
   // One sub-payment for strd: a credit note counts negative, else the due payable or remitted
   // amount, else the transaction amount (tx_amount: the first "AmtDtls/TxAmt/Amt" below the
   // transaction, or an empty node); a foreign document amount is converted by RateFactor and kept
@@ -81,6 +87,7 @@ class RemittanceReader {
 
  private:
   PathQuery query_;
+  bool typed_;  // the document amounts are typed amounts (version 12 on)
 };
 
 }  // namespace sorvalen::iso_in

@@ -1,5 +1,6 @@
-// camt.054.001.02 credit notification: money received on the company's accounts. One payment per
-// "TxDtls"; the notification's account is the account credited (Giro).
+// camt.054 credit notification (versions 02 to 12): money received on the company's accounts. One
+// payment per "TxDtls"; the notification's account is the account credited (Giro).
+#include <array>
 #include <memory>
 
 #include "common/errors.h"
@@ -9,6 +10,7 @@
 #include "iso20022/in/reader_support.h"
 #include "iso20022/in/readers.h"
 #include "platform/blanks.h"
+#include "iso20022/in/versions.h"
 
 namespace sorvalen {
 namespace {
@@ -26,18 +28,20 @@ enum TxPath : std::size_t {
   kUnstructured,
   kStructured,
 };
-constexpr PathQuery::Spec kTransactionPaths[] = {
+// Version 3 put each charge into a record ("Chrgs/Rcrd"); version 7 put the parties' names into
+// a party wrapper ("Dbtr/Pty", beside "Dbtr/Agt").
+constexpr std::array<iso_in::VersionedPath, 10> kTransactionPaths{{
     {"RltdPties/DbtrAcct/Id/Othr/Id"},
-    {"RltdPties/Dbtr/Nm"},
+    {"RltdPties/Dbtr/Nm", false, 7, "RltdPties/Dbtr/Pty/Nm"},
     {"AmtDtls/TxAmt/Amt"},
     {"Refs/EndToEndId"},
     {"Refs/PmtInfId"},
     {"AmtDtls/InstdAmt/Amt"},
     {"AmtDtls/TxAmt/CcyXchg/XchgRate"},
-    {"Chrgs/Amt"},
+    {"Chrgs/Amt", false, 3, "Chrgs/Rcrd/Amt"},
     {"RmtInf/Ustrd", /*all=*/true},
     {"RmtInf/Strd", /*all=*/true},
-};
+}};
 
 }  // namespace
 
@@ -48,8 +52,9 @@ void cISOcamt54in::AddGiroSource(const std::string& account) {
 void cISOcamt54in::Read(XNode document, const PaymentSink& emit) {
   using namespace iso_in;
   bool go_on = true;
-  PathQuery q(kTransactionPaths);
-  RemittanceReader remittance;
+  const int version = ReadVersion(document, IsoMessage::kCamt054);
+  PathQuery q(SpecsAt(kTransactionPaths, version));
+  RemittanceReader remittance(version);
   const NotificationIndex index(document);
   for (const NotificationIndex::Entry& n : index.Notifications()) {
     if (!go_on) return;
@@ -70,7 +75,8 @@ void cISOcamt54in::Read(XNode document, const PaymentSink& emit) {
         p.Giro = account;
         p.Name = NameOrCode(tx, q.First(kDebtorName), ev.code);
         p.paymentdate = ev.booking_date;
-        p.Amount = AmountOf(q.First(kTxAmount));
+        const XNode tx_amount = TransactionAmount(tx, q.First(kTxAmount), version);
+        p.Amount = AmountOf(tx_amount);
         p.Reference = TransactionReference(q.First(kEndToEndId), q.First(kPaymentInfoId));
         p.BankRef = ev.bank_ref;
 
@@ -95,7 +101,7 @@ void cISOcamt54in::Read(XNode document, const PaymentSink& emit) {
           p.TextTilGiro += '.';
         }
         for (XNode strd : q.All(kStructured)) {
-          Payment& sub = remittance.Add(p, strd, q.First(kTxAmount));
+          Payment& sub = remittance.Add(p, strd, tx_amount);
           sub.KID = remittance.CreditorReference();
         }
         if (p.KID.empty() && p.SubPaymentsIfAny() && !p.SubPaymentsIfAny()->empty()) {

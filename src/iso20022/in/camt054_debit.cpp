@@ -1,7 +1,8 @@
-// camt.054.001.02 debit notification: the bank's receipt for payments made from the company's
-// accounts. One payment per "TxDtls"; the notification's account is the account paid from
+// camt.054 debit notification (versions 02 to 12): the bank's receipt for payments made from the
+// company's accounts. One payment per "TxDtls"; the notification's account is the account paid from
 // (GiroPaidFrom) until a transaction names its own debtor account.
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "common/errors.h"
@@ -11,6 +12,7 @@
 #include "iso20022/in/reader_support.h"
 #include "iso20022/in/readers.h"
 #include "platform/blanks.h"
+#include "iso20022/in/versions.h"
 
 namespace sorvalen {
 namespace {
@@ -30,20 +32,22 @@ enum TxPath : std::size_t {
   kCharges,
   kStructured,
 };
-constexpr PathQuery::Spec kTransactionPaths[] = {
+// Version 3 put each charge into a record ("Chrgs/Rcrd"); version 7 put the parties' names into
+// a party wrapper ("Cdtr/Pty", beside "Cdtr/Agt").
+constexpr std::array<iso_in::VersionedPath, 12> kTransactionPaths{{
     {"RltdPties/CdtrAcct/Id/Othr/Id"},
     {"RltdPties/DbtrAcct/Id/Othr/Id"},
-    {"RltdPties/Cdtr/Nm"},
+    {"RltdPties/Cdtr/Nm", false, 7, "RltdPties/Cdtr/Pty/Nm"},
     {"AmtDtls/TxAmt/Amt"},
     {"Refs/EndToEndId"},
     {"Refs/PmtInfId"},
     {"AmtDtls/InstdAmt/Amt"},
     {"AmtDtls/InstdAmt/CcyXchg/XchgRate"},
     {"AmtDtls/TxAmt/CcyXchg/XchgRate"},
-    {"Chrgs/Tp/Prtry/Id"},
-    {"Chrgs/Amt"},
+    {"Chrgs/Tp/Prtry/Id", false, 3, "Chrgs/Rcrd/Tp/Prtry/Id"},
+    {"Chrgs/Amt", false, 3, "Chrgs/Rcrd/Amt"},
     {"RmtInf/Strd", /*all=*/true},
-};
+}};
 
 // Charges of this type are not the payer's and leave Provision at 0.
 constexpr Currency kIgnoredChargeType = Currency::FromRaw(2 * Currency::kScale);
@@ -85,8 +89,9 @@ void cISOcamt54out::AddGiroSource(const std::string& account) {
 void cISOcamt54out::Read(XNode document, const PaymentSink& emit) {
   using namespace iso_in;
   bool go_on = true;
-  PathQuery q(kTransactionPaths);
-  RemittanceReader remittance;
+  const int version = ReadVersion(document, IsoMessage::kCamt054);
+  PathQuery q(SpecsAt(kTransactionPaths, version));
+  RemittanceReader remittance(version);
   const NotificationIndex index(document);
   for (const NotificationIndex::Entry& n : index.Notifications()) {
     if (!go_on) return;
@@ -114,7 +119,8 @@ void cISOcamt54out::Read(XNode document, const PaymentSink& emit) {
         p.OrgNumber = OrgNumber;
         p.Name = NameOrCode(tx, q.First(kCreditorName), ev.code);
         p.paymentdate = ev.booking_date;
-        p.Amount = AmountOf(q.First(kTxAmount));
+        const XNode tx_amount = TransactionAmount(tx, q.First(kTxAmount), version);
+        p.Amount = AmountOf(tx_amount);
         p.Reference = TransactionReference(q.First(kEndToEndId), q.First(kPaymentInfoId));
         p.BankRef = ev.bank_ref;
 
@@ -139,7 +145,7 @@ void cISOcamt54out::Read(XNode document, const PaymentSink& emit) {
           p.SetProvision((in_nok ? charges : charges * rate).ToDouble());
         }
 
-        for (XNode strd : q.All(kStructured)) remittance.Add(p, strd, q.First(kTxAmount));
+        for (XNode strd : q.All(kStructured)) remittance.Add(p, strd, tx_amount);
         if (p.ProvisionAmount() != Currency()) {
           p.Amount = AmountAfterCharges(rate_set, p.Amount, p.CurrencyAmount, p.ProvisionAmount());
         }

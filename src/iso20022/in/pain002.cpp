@@ -1,5 +1,7 @@
-// pain.002.001.03 payment status report. One payment per "TxInfAndSts", read only below payment
-// information blocks; reasons at block or group level are not copied onto the transactions.
+// pain.002 payment status report, versions 03 to 14 (the elements read lie at the same places
+// in every version; later versions add status codes). One payment per "TxInfAndSts", read only
+// below payment information blocks; reasons at block or group level are not copied onto the
+// transactions.
 #include <memory>
 
 #include "common/errors.h"

@@ -75,8 +75,8 @@ class MessageReader {
 
 }  // namespace iso_in
 
-// pain.002.001.03 payment status report: one payment per transaction status. OrgNumber is the
-// initiating party's organisation id; GiroSourceList stays empty (a status report names no
+// pain.002 payment status report (versions 03 to 14): one payment per transaction status. OrgNumber
+// is the initiating party's organisation id; GiroSourceList stays empty (a status report names no
 // accounts).
 class cISOpain002 : public iso_in::MessageReader<cISOpain002> {
  public:
@@ -84,16 +84,16 @@ class cISOpain002 : public iso_in::MessageReader<cISOpain002> {
   void Read(XNode document, const PaymentSink& emit);
 };
 
-// camt.029.001.03 resolution of investigation: one payment per cancelled or refused transaction.
-// OrgNumber is the assignee's organisation id; GiroSourceList stays empty.
+// camt.029 resolution of investigation (versions 03 to 13): one payment per cancelled or refused
+// transaction. OrgNumber is the assignee's organisation id; GiroSourceList stays empty.
 class cISOcamt029 : public iso_in::MessageReader<cISOcamt029> {
  public:
   static constexpr std::string_view kErrorPrefix = msg::kReadResolutionPrefix;
   void Read(XNode document, const PaymentSink& emit);
 };
 
-// camt.054.001.02 credit notification (money received): one payment per transaction detail.
-// OrgNumber is the owner id of the last notification read; GiroSourceList the notification
+// camt.054 credit notification (money received; versions 02 to 12): one payment per transaction
+// detail. OrgNumber is the owner id of the last notification read; GiroSourceList the notification
 // accounts, each once, keyed by itself.
 class cISOcamt54in : public iso_in::MessageReader<cISOcamt54in> {
  public:
@@ -104,8 +104,8 @@ class cISOcamt54in : public iso_in::MessageReader<cISOcamt54in> {
   void AddGiroSource(const std::string& account);
 };
 
-// camt.054.001.02 debit notification (receipt of money paid out): one payment per transaction
-// detail. OrgNumber is the owner id of the last notification read; GiroSourceList the
+// camt.054 debit notification (receipt of money paid out; versions 02 to 12): one payment per
+// transaction detail. OrgNumber is the owner id of the last notification read; GiroSourceList the
 // notification and debtor accounts, each once.
 class cISOcamt54out : public iso_in::MessageReader<cISOcamt54out> {
  public:

@@ -51,7 +51,8 @@ XNode AmountElement(const PathQuery& strd, RemittancePath field, bool typed) {
   if (!typed) return strd.First(field);
   XNode untyped;
   for (XNode amount : strd.All(kTyped)) {
-    const std::string code = Trimmed(GetPathText(amount, "Tp/Cd", false, /*anchored=*/true));
+    const std::string code(
+        TrimWhiteSpace(GetPathText(amount, "Tp/Cd", false, /*anchored=*/true)));
     bool known = false;
     for (const TypedAmount& t : kAmountTypes) {
       if (t.code != code) continue;

@@ -24,10 +24,10 @@ def cli_path():
     return path
 
 
-def run_cli(*args, check=True):
+def run_cli(*args, check=True, text=True):
     """Runs the command with the fixed clock; returns the completed process."""
     done = subprocess.run([cli_path(), "--now", NOW.isoformat(), *map(str, args)],
-                          capture_output=True, text=True)
+                          capture_output=True, text=text)
     if check and done.returncode != 0:
         raise AssertionError(f"sorvalen {args} failed: {done.stderr}")
     return done

@@ -98,7 +98,8 @@ def test_validate(tmp_path):
     ("reason", "ZZZZ"),
 ])
 def test_codes(table, code):
-    assert sorvalen.codes(table, code) == run_cli("codes", table, code).stdout[:-1]
+    expected = run_cli("codes", table, code, text=False).stdout.decode("utf-8")
+    assert sorvalen.codes(table, code) == expected[:-1]
 
 
 def test_unknown_code_table():

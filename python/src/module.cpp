@@ -585,6 +585,17 @@ py::list FindingsOf(const Paymentfile& pf) {
   return out;
 }
 
+// A Paymentfile of the source with the detection run. The detection runs inside a reading that
+// stops at the first payment: a detection asked for on its own (IsOcr and the like) keeps the
+// payments a file from the clearing house was read into on the way, the whole file of them;
+// inside VisitPayments it keeps none.
+std::unique_ptr<Paymentfile> Detected(const Source& source) {
+  auto pf = std::make_unique<Paymentfile>();
+  source.ApplyTo(*pf);
+  pf->VisitPayments([](Payment&) { return false; });
+  return pf;
+}
+
 bool KnownKind(Paymentfile& pf) {
   return pf.IsTelepay() || pf.IsBBS() || pf.IsISO20022() || pf.IsReceipt() || pf.IsOcr() ||
          pf.IsReceptionReturn() || pf.IsCancelationReturn();
@@ -603,9 +614,7 @@ struct ReadFile {
 
   std::unique_ptr<Paymentfile> TakePaymentfile() {
     if (spare) return std::move(spare);
-    auto pf = std::make_unique<Paymentfile>();
-    source.ApplyTo(*pf);
-    return pf;
+    return Detected(source);
   }
 
   // Totals and findings of a Paymentfile that has read its payments to the end.
@@ -642,8 +651,7 @@ struct ReadFile {
 std::shared_ptr<ReadFile> Read(py::handle source_arg) {
   auto file = std::make_shared<ReadFile>();
   file->source = SourceOf(source_arg);
-  auto pf = std::make_unique<Paymentfile>();
-  file->source.ApplyTo(*pf);
+  std::unique_ptr<Paymentfile> pf = Detected(file->source);
   if (!KnownKind(*pf))
     throw Failure(pf->m_error.empty() ? std::string(msg::kNoKnownKind) : pf->m_error);
   file->kind["IsTelepay"] = pf->IsTelepay();
@@ -672,6 +680,8 @@ class PaymentStream {
   // Room for the readers as a thread's default stack gives it; pages are taken only when used.
   static constexpr std::size_t kStackSize = 8u << 20;
 
+  // The Paymentfile comes detected: the detection (an XML message's parse) runs on Python's own
+  // stack, the coroutine only reads.
   explicit PaymentStream(std::shared_ptr<ReadFile> file)
       : file_(std::move(file)), pf_(file_->TakePaymentfile()) {
     batch_.reserve(kBatch);
@@ -713,8 +723,6 @@ class PaymentStream {
 
   void Resume() {
     if (state_ == State::kNew) {
-      // The detection runs here, on Python's own stack.
-      pf_->IsTelepay();
       void* stack = ::mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
       if (stack == MAP_FAILED) throw std::bad_alloc();

@@ -29,6 +29,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -96,7 +97,9 @@ Currency FromAmount(py::handle v, std::string_view name) {
     FailType(name, msg::kPyAmount);
   }
   std::optional<Currency> c = Currency::Parse(text);
-  if (!c) FailRange(name, msg::kPyAmount);
+  if (!c)
+    throw py::value_error(std::string(name) + std::string(msg::kJsonExpected) +
+                          std::string(msg::kPyAmount));
   return *c;
 }
 
@@ -695,6 +698,9 @@ class PaymentStream {
 
   // The next payment; nullptr after the last. Throws Failure when the reading failed.
   std::unique_ptr<Payment> Next() {
+    // The reader's frames were entered on one thread and may keep that thread's own storage.
+    if (state_ != State::kNew && std::this_thread::get_id() != thread_)
+      throw py::value_error(std::string(msg::kPyOtherThread));
     if (pos_ == batch_.size() && state_ != State::kDone) {
       batch_.clear();
       pos_ = 0;
@@ -705,7 +711,8 @@ class PaymentStream {
     return nullptr;
   }
 
-  // Ends the reading where it stands: the payments not taken yet are not read.
+  // Ends the reading where it stands: the payments not taken yet are not read. From any thread
+  // (the collector may drop an iterator anywhere): the reader only returns from its frames.
   void Close() {
     if (state_ == State::kSuspended) {
       stop_ = true;
@@ -732,6 +739,7 @@ class PaymentStream {
       reader_.uc_stack.ss_sp = stack_;
       reader_.uc_stack.ss_size = kStackSize;
       reader_.uc_link = &caller_;
+      thread_ = std::this_thread::get_id();
       const auto self = reinterpret_cast<std::uintptr_t>(this);
       ::makecontext(&reader_, reinterpret_cast<void (*)()>(&Entry), 2,
                     static_cast<unsigned>(self >> 32), static_cast<unsigned>(self & 0xffffffffu));
@@ -778,6 +786,7 @@ class PaymentStream {
   bool stop_ = false;
   bool ok_ = false;
   void* stack_ = nullptr;
+  std::thread::id thread_;
   ucontext_t caller_{};
   ucontext_t reader_{};
 };

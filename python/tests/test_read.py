@@ -140,3 +140,29 @@ def test_unreadable_inputs_raise():
         sorvalen.read("/dev/null")
     with pytest.raises(TypeError, match="a path or bytes"):
         sorvalen.read(42)
+
+
+def test_a_reading_stays_on_its_thread():
+    import threading
+    f = sorvalen.read(sample("ocr/netsgiro-ocr_giro_transactions.txt"))
+    it = iter(f)
+    next(it)
+    raised = []
+
+    def other():
+        try:
+            next(it)
+        except ValueError as e:
+            raised.append(str(e))
+
+    t = threading.Thread(target=other)
+    t.start()
+    t.join()
+    assert raised == ["a reading of payments continues only on the thread that started it"]
+    assert len(list(it)) == 19
+    # A reading started on another thread is that thread's.
+    counted = []
+    t = threading.Thread(target=lambda: counted.append(len(list(f))))
+    t.start()
+    t.join()
+    assert counted == [20]

@@ -228,5 +228,7 @@ inline constexpr std::string_view kPyUnknownType =
 inline constexpr std::string_view kPyUnknownCodeTable =
     "table: expected status, cancellation or reason, got ";
 inline constexpr std::string_view kPyNotRegularFile = "not a regular file";
+inline constexpr std::string_view kPyOtherThread =
+    "a reading of payments continues only on the thread that started it";
 
 }  // namespace sorvalen::msg

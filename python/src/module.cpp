@@ -66,6 +66,13 @@ std::string Join(std::string_view where, std::string_view name) {
 
 // ---- Values ----
 
+// Text from the library: invalid UTF-8 (a received file's bytes) is replaced, never raised.
+py::str ToText(const std::string& s) {
+  PyObject* o = PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace");
+  if (o == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(o);
+}
+
 // decimal.Decimal, imported once and kept for the life of the process.
 PyObject* DecimalType() {
   static PyObject* type = [] {
@@ -107,7 +114,9 @@ Currency FromAmount(py::handle v, std::string_view name) {
 // unset: None.
 py::object ToDate(const DateValue& d) {
   if (d.IsUnset()) return py::none();
-  if (d.IsText()) return py::str(d.Text());
+  if (d.IsText()) return ToText(d.Text());
+  // Outside the years Python's dates hold (1 to 9999): its ISO text, like a text value.
+  if (d.Year() < 1 || d.Year() > 9999) return ToText(d.ToIso());
   PyObject* o = nullptr;
   if (d.Hour() == 0 && d.Minute() == 0 && d.Second() == 0)
     o = PyDate_FromDate(d.Year(), d.Month(), d.Day());
@@ -155,13 +164,6 @@ double FromReal(py::handle v, std::string_view name) {
   if (PyBool_Check(v.ptr()) || !(PyFloat_Check(v.ptr()) || PyLong_Check(v.ptr())))
     FailType(name, msg::kJsonReal);
   return v.cast<double>();
-}
-
-// Text from the library: invalid UTF-8 (a received file's bytes) is replaced, never raised.
-py::str ToText(const std::string& s) {
-  PyObject* o = PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace");
-  if (o == nullptr) throw py::error_already_set();
-  return py::reinterpret_steal<py::str>(o);
 }
 
 // ---- Payment properties by name (the names of the command's JSON form) ----

@@ -34,6 +34,11 @@
 #include <variant>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#define SORVALEN_ASAN_FIBERS 1
+#endif
+
 #include "common/iso_codes.h"
 #include "common/messages.h"
 #include "common/schema_validation.h"
@@ -730,6 +735,31 @@ class PaymentStream {
  private:
   enum class State { kNew, kSuspended, kDone };
 
+  // AddressSanitizer is told of every switch between the two stacks (it keeps a shadow of each).
+  // Into the reader: the reader's stack; back: the stack the caller last switched from.
+  void SwitchingToReader() {
+#ifdef SORVALEN_ASAN_FIBERS
+    __sanitizer_start_switch_fiber(&caller_fake_, stack_, kStackSize);
+#endif
+  }
+  void BackFromReader() {
+#ifdef SORVALEN_ASAN_FIBERS
+    __sanitizer_finish_switch_fiber(caller_fake_, nullptr, nullptr);
+#endif
+  }
+  void InReader() {
+#ifdef SORVALEN_ASAN_FIBERS
+    __sanitizer_finish_switch_fiber(reader_fake_, &caller_bottom_, &caller_size_);
+#endif
+  }
+  void SwitchingToCaller(bool for_good) {
+#ifdef SORVALEN_ASAN_FIBERS
+    __sanitizer_start_switch_fiber(for_good ? nullptr : &reader_fake_, caller_bottom_, caller_size_);
+#else
+    (void)for_good;
+#endif
+  }
+
   void Resume() {
     if (state_ == State::kNew) {
       void* stack = ::mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE,
@@ -746,12 +776,16 @@ class PaymentStream {
       ::makecontext(&reader_, reinterpret_cast<void (*)()>(&Entry), 2,
                     static_cast<unsigned>(self >> 32), static_cast<unsigned>(self & 0xffffffffu));
     }
+    SwitchingToReader();
     ::swapcontext(&caller_, &reader_);
+    BackFromReader();
   }
 
   static void Entry(unsigned high, unsigned low) {
     auto* self = reinterpret_cast<PaymentStream*>((static_cast<std::uintptr_t>(high) << 32) | low);
+    self->InReader();
     self->Run();
+    self->SwitchingToCaller(true);
   }
 
   // On the reader's stack. VisitPayments never throws: a failure of the callback (no memory for
@@ -762,7 +796,9 @@ class PaymentStream {
       batch_.push_back(std::make_unique<Payment>(std::move(p)));
       if (batch_.size() >= kBatch) {
         state_ = State::kSuspended;
+        SwitchingToCaller(false);
         ::swapcontext(&reader_, &caller_);
+        InReader();
       }
       return !stop_;
     });
@@ -789,6 +825,10 @@ class PaymentStream {
   bool ok_ = false;
   void* stack_ = nullptr;
   std::thread::id thread_;
+  void* caller_fake_ = nullptr;
+  void* reader_fake_ = nullptr;
+  const void* caller_bottom_ = nullptr;
+  std::size_t caller_size_ = 0;
   ucontext_t caller_{};
   ucontext_t reader_{};
 };

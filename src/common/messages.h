@@ -235,4 +235,19 @@ inline constexpr std::string_view kJsonArray = "an array";
 inline constexpr std::string_view kJsonAddress =
     "a text or an object with adresse, postnr, poststed, landkode";
 
+// ---- Python module (the names of its arguments, then the expected kind of value) ----
+inline constexpr std::string_view kPyAmount = "a decimal.Decimal, an int or a decimal string";
+inline constexpr std::string_view kPyDate = "a datetime.date, a datetime.datetime, a string or None";
+inline constexpr std::string_view kPyPayment = "a dict or a sorvalen.Payment";
+inline constexpr std::string_view kPySource = "a path or bytes";
+inline constexpr std::string_view kPyUnknownFormat =
+    "format: expected bbs, telepay, iso20022 or a number, got ";
+inline constexpr std::string_view kPyUnknownType =
+    "type: expected wages, foreign, domestic, cancel-message, cancel-payments or a number, got ";
+inline constexpr std::string_view kPyUnknownCodeTable =
+    "table: expected status, cancellation or reason, got ";
+inline constexpr std::string_view kPyNotRegularFile = "not a regular file";
+inline constexpr std::string_view kPyOtherThread =
+    "a reading of payments continues only on the thread that started it";
+
 }  // namespace sorvalen::msg

@@ -42,6 +42,8 @@
 #include "common/iso_codes.h"
 #include "common/messages.h"
 #include "common/schema_validation.h"
+#include "facade/write_settings.h"
+#include "json/properties.h"
 #include "platform/text_table.h"
 #include "sorvalen/sorvalen.h"
 
@@ -126,7 +128,8 @@ py::object ToDate(const DateValue& d) {
   if (d.Hour() == 0 && d.Minute() == 0 && d.Second() == 0)
     o = PyDate_FromDate(d.Year(), d.Month(), d.Day());
   else
-    o = PyDateTime_FromDateAndTime(d.Year(), d.Month(), d.Day(), d.Hour(), d.Minute(), d.Second(), 0);
+    o = PyDateTime_FromDateAndTime(d.Year(), d.Month(), d.Day(), d.Hour(), d.Minute(), d.Second(),
+                                   0);
   if (o == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(o);
 }
@@ -173,80 +176,10 @@ double FromReal(py::handle v, std::string_view name) {
 
 // ---- Payment properties by name (the names of the command's JSON form) ----
 
-struct ProvisionAccess {};
-struct ProvisionCodeAccess {};
-using Access = std::variant<std::string Payment::*, Currency Payment::*, double Payment::*,
-                            std::int16_t Payment::*, bool Payment::*, DateValue Payment::*,
-                            ProvisionAccess, ProvisionCodeAccess>;
-struct Property {
-  const char* name;
-  Access at;
-};
-
-const Property kProperties[] = {
-    {"Name", &Payment::Name},
-    {"Address", &Payment::Address},
-    {"Address2", &Payment::Address2},
-    {"PostalCode", &Payment::PostalCode},
-    {"City", &Payment::City},
-    {"Country", &Payment::Country},
-    {"countrycode", &Payment::countrycode},
-    {"CustomerNo", &Payment::CustomerNo},
-    {"ReskontroNo", &Payment::ReskontroNo},
-    {"OrgNumber", &Payment::OrgNumber},
-    {"Giro", &Payment::Giro},
-    {"GiroPaidFrom", &Payment::GiroPaidFrom},
-    {"GiroPaidFromBIC", &Payment::GiroPaidFromBIC},
-    {"GiroPaidFromCurrency", &Payment::GiroPaidFromCurrency},
-    {"IBAN", &Payment::IBAN},
-    {"SWIFTcode", &Payment::SWIFTcode},
-    {"SWIFTcoderembbank", &Payment::SWIFTcoderembbank},
-    {"Bankname", &Payment::Bankname},
-    {"Bankaddress", &Payment::Bankaddress},
-    {"Bankaddress2", &Payment::Bankaddress2},
-    {"Bankaddress3", &Payment::Bankaddress3},
-    {"BankLandkode", &Payment::BankLandkode},
-    {"Bankkode", &Payment::Bankkode},
-    {"Amount", &Payment::Amount},
-    {"AmountDetails", &Payment::AmountDetails},
-    {"OrgAmount", &Payment::OrgAmount},
-    {"CurrencyAmount", &Payment::CurrencyAmount},
-    {"CurrencyCode", &Payment::CurrencyCode},
-    {"CurrencyCodePay", &Payment::CurrencyCodePay},
-    {"currencyRate", &Payment::currencyRate},
-    {"Provision", ProvisionAccess{}},
-    {"ProvisionCode", ProvisionCodeAccess{}},
-    {"KID", &Payment::KID},
-    {"KIDabroad", &Payment::KIDabroad},
-    {"InvoiceNumber", &Payment::InvoiceNumber},
-    {"InvoiceDate", &Payment::InvoiceDate},
-    {"DueDate", &Payment::DueDate},
-    {"Reference", &Payment::Reference},
-    {"ClientReference", &Payment::ClientReference},
-    {"message", &Payment::message},
-    {"TextTilGiro", &Payment::TextTilGiro},
-    {"TextGiroAbroad", &Payment::TextGiroAbroad},
-    {"DeleteMessage", &Payment::DeleteMessage},
-    {"Artcode", &Payment::Artcode},
-    {"BankRef", &Payment::BankRef},
-    {"paymentdate", &Payment::paymentdate},
-    {"paymenttype", &Payment::paymenttype},
-    {"Wageperiod", &Payment::Wageperiod},
-    {"Remitsubtype", &Payment::Remitsubtype},
-    {"IsPaymentIn", &Payment::IsPaymentIn},
-    {"IsMerged", &Payment::IsMerged},
-    {"IsKidMismatch", &Payment::IsKidMismatch},
-    {"BBSlopenr", &Payment::BBSlopenr},
-    {"BBSOppdragsnr", &Payment::BBSOppdragsnr},
-    {"BBStransnr", &Payment::BBStransnr},
-    {"ISOstatus", &Payment::ISOstatus},
-    {"ISOstatusdescription", &Payment::ISOstatusdescription},
-    {"ISOErrorCode", &Payment::ISOErrorCode},
-    {"ISOErrorReason", &Payment::ISOErrorReason},
-    {"OrgMsgId", &Payment::OrgMsgId},
-    {"OrgBatchID", &Payment::OrgBatchID},
-    {"OrgItemID", &Payment::OrgItemID},
-};
+// The names of the command's JSON form, declared once beside it.
+using cli::ProvisionAccess, cli::ProvisionCodeAccess;
+using Property = cli::PaymentProperty;
+constexpr const auto& kProperties = cli::kPaymentProperties;
 
 constexpr std::string_view kSubPayments = "SubPayments";
 constexpr std::string_view kAmountDetails = "AmountDetails";
@@ -364,7 +297,7 @@ void ApplyPayment(py::handle source, Payment& payment, std::string_view where) {
 py::dict PaymentToDict(Payment& payment) {
   py::dict out;
   for (const Property& p : kProperties)
-    if (IsSet(payment, p)) out[p.name] = GetProperty(payment, p);
+    if (IsSet(payment, p)) out[py::str(p.name.data(), p.name.size())] = GetProperty(payment, p);
   if (const Collection<Payment>* subs = payment.SubPaymentsIfAny(); subs && !subs->empty()) {
     py::list list;
     for (std::size_t i = 1; i <= subs->Count(); ++i)
@@ -397,36 +330,10 @@ Collection<Payment> PaymentsFrom(py::handle payments) {
 
 // ---- Writing settings by name (the command's names) ----
 
-struct OrgNumberAccess {};
-struct CompanyAddressAccess {};
-using SettingAccess = std::variant<std::string Paymentfile::*, std::int32_t Paymentfile::*,
-                                   std::int16_t Paymentfile::*, bool Paymentfile::*,
-                                   OrgNumberAccess, CompanyAddressAccess>;
-struct Setting {
-  const char* name;
-  SettingAccess at;
-};
-
-const Setting kSettings[] = {
-    {"Companyname", &Paymentfile::Companyname},
-    {"OrgNumber", OrgNumberAccess{}},
-    {"GiroFromSetting", &Paymentfile::GiroFromSetting},
-    {"BBSCustomerid", &Paymentfile::BBSCustomerid},
-    {"BBSContractid", &Paymentfile::BBSContractid},
-    {"TelepayTransSequence", &Paymentfile::TelepayTransSequence},
-    {"HeadSequencenr", &Paymentfile::HeadSequencenr},
-    {"Division", &Paymentfile::Division},
-    {"Operator", &Paymentfile::Operator},
-    {"msgid", &Paymentfile::msgid},
-    {"CreatedBy", &Paymentfile::CreatedBy},
-    {"ISOInitgPtyID", &Paymentfile::ISOInitgPtyID},
-    {"ISODbtrId", &Paymentfile::ISODbtrId},
-    {"ISODivision", &Paymentfile::ISODivision},
-    {"BatchBookingType", &Paymentfile::BatchBookingType},
-    {"UseFilePrefix", &Paymentfile::UseFilePrefix},
-    {"UseClientSpecificFilename", &Paymentfile::UseClientSpecificFilename},
-    {"CompanyAddress", CompanyAddressAccess{}},
-};
+using OrgNumberAccess = facade::OrgNumberSetting;
+using CompanyAddressAccess = facade::CompanyAddressSetting;
+using Setting = facade::WriteSetting;
+constexpr const auto& kSettings = facade::kWriteSettings;
 
 // The text table of an address given as a dict: column names in row 1, values in row 2.
 std::string CompanyAddressText(py::handle v, std::string_view name) {
@@ -470,11 +377,11 @@ void ApplySettings(py::handle settings, Paymentfile& file) {
           if constexpr (std::is_same_v<A, std::string Paymentfile::*>) {
             file.*at = FromText(v, name);
           } else if constexpr (std::is_same_v<A, std::int32_t Paymentfile::*>) {
-            file.*at =
-                static_cast<std::int32_t>(FromInteger(v, name, INT32_MIN, INT32_MAX, msg::kJsonInt32));
+            file.*at = static_cast<std::int32_t>(
+                FromInteger(v, name, INT32_MIN, INT32_MAX, msg::kJsonInt32));
           } else if constexpr (std::is_same_v<A, std::int16_t Paymentfile::*>) {
-            file.*at =
-                static_cast<std::int16_t>(FromInteger(v, name, INT16_MIN, INT16_MAX, msg::kJsonInt16));
+            file.*at = static_cast<std::int16_t>(
+                FromInteger(v, name, INT16_MIN, INT16_MAX, msg::kJsonInt16));
           } else if constexpr (std::is_same_v<A, bool Paymentfile::*>) {
             file.*at = FromFlag(v, name);
           } else if constexpr (std::is_same_v<A, OrgNumberAccess>) {
@@ -560,8 +467,8 @@ Source SourceOf(py::handle v) {
     throw py::error_already_set();
   }
   if (!S_ISREG(st.st_mode)) {
-    py::object err = py::module_::import("builtins").attr("OSError")(
-        EINVAL, std::string(msg::kPyNotRegularFile), s.path);
+    py::object err = py::module_::import("builtins")
+                         .attr("OSError")(EINVAL, std::string(msg::kPyNotRegularFile), s.path);
     PyErr_SetObject(PyExc_OSError, err.ptr());
     throw py::error_already_set();
   }
@@ -754,7 +661,8 @@ class PaymentStream {
   }
   void SwitchingToCaller(bool for_good) {
 #ifdef SORVALEN_ASAN_FIBERS
-    __sanitizer_start_switch_fiber(for_good ? nullptr : &reader_fake_, caller_bottom_, caller_size_);
+    __sanitizer_start_switch_fiber(for_good ? nullptr : &reader_fake_, caller_bottom_,
+                                   caller_size_);
 #else
     (void)for_good;
 #endif
@@ -960,11 +868,12 @@ PYBIND11_MODULE(_sorvalen, m) {
 
   py::class_<Payment> payment(m, "Payment",
                               "A payment or sub-payment, with the library's property names.");
-  payment.def(py::init([](py::kwargs props) {
-                auto p = std::make_unique<Payment>();
-                ApplyPayment(props, *p, "");
-                return p;
-              }))
+  payment
+      .def(py::init([](py::kwargs props) {
+        auto p = std::make_unique<Payment>();
+        ApplyPayment(props, *p, "");
+        return p;
+      }))
       .def(py::init([](py::dict props) {
              auto p = std::make_unique<Payment>();
              ApplyPayment(props, *p, "");
@@ -974,7 +883,8 @@ PYBIND11_MODULE(_sorvalen, m) {
   for (const Property& prop : kProperties) {
     const Property* at = &prop;
     payment.def_property(
-        prop.name, [at](Payment& p) { return GetProperty(p, *at); },
+        prop.name.data(),  // a literal's view: terminated
+        [at](Payment& p) { return GetProperty(p, *at); },
         [at](Payment& p, py::handle v) { SetProperty(p, *at, v, at->name); });
   }
   payment.def_property(
@@ -1011,7 +921,8 @@ PYBIND11_MODULE(_sorvalen, m) {
     for (auto item : PaymentToDict(p)) {
       if (!first) out += ", ";
       first = false;
-      out += py::str(item.first).cast<std::string>() + "=" + py::repr(item.second).cast<std::string>();
+      out +=
+          py::str(item.first).cast<std::string>() + "=" + py::repr(item.second).cast<std::string>();
     }
     return out + ")";
   });
@@ -1045,8 +956,9 @@ PYBIND11_MODULE(_sorvalen, m) {
       .def(
           "payments",
           [](std::shared_ptr<ReadFile> f) { return std::make_unique<PaymentStream>(std::move(f)); })
-      .def("__iter__",
-           [](std::shared_ptr<ReadFile> f) { return std::make_unique<PaymentStream>(std::move(f)); });
+      .def("__iter__", [](std::shared_ptr<ReadFile> f) {
+        return std::make_unique<PaymentStream>(std::move(f));
+      });
 
   m.def("read", &Read, py::arg("source"));
   m.def("_write", &Write, py::arg("format"), py::arg("type"), py::arg("payments"),

@@ -258,7 +258,8 @@ std::string FillPlaceholders(std::string_view tmpl, std::span<const Value> value
   std::string out(tmpl);
   ReplaceAll(out, "\\n", "\r\n");
   for (std::size_t i = values.size(); i-- > 0;) {
-    const std::string placeholder = "%" + std::to_string(i + 1);
+    std::string placeholder(1, '%');  // not "%" + text: g++ 12 -O3 warns falsely on that
+    placeholder += std::to_string(i + 1);
     if (tmpl.find(placeholder) != std::string_view::npos)
       ReplaceAll(out, placeholder, values[i].ToText());
   }

@@ -45,7 +45,8 @@ class SlabPool {
   mutable std::mutex mutex_;
   Chunk* partial_ = nullptr;  // chunks with at least one free slot
   std::size_t chunks_ = 0;
-  std::size_t empty_chunks_ = 0;
+  // Unused where a sanitizer build bypasses the pool.
+  [[maybe_unused]] std::size_t empty_chunks_ = 0;
 };
 
 }  // namespace sorvalen

@@ -17,6 +17,7 @@
 #include "common/fixed_width.h"
 #include "common/messages.h"
 #include "common/payment_lookahead.h"
+#include "common/subroutines.h"
 #include "platform/blanks.h"
 #include "platform/codec.h"
 #include "sorvalen/date_value.h"
@@ -66,9 +67,9 @@ int TransactionTypeCode(std::int16_t paymenttype, const Payment& payment, const 
   return kCodeDomestic;
 }
 
-// The magnitude of an amount in øre, halves away from zero. Every amount field holds a magnitude;
-// the sign of a sub-payment shows only in the code of record 50.
-std::int64_t AmountInOre(Currency amount) { return amount.Abs().ToMinorUnits(2); }
+// Every amount field holds a magnitude; the sign of a sub-payment shows only in the code of
+// record 50.
+std::int64_t AmountInOre(Currency amount) { return MagnitudeInHundredths(amount); }
 
 std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
@@ -167,7 +168,7 @@ class Remittance {
     if (subs == nullptr) return true;
     if (IsComposite(payment)) {
       NextTransaction();
-      if (!BuildRecord30(payment, payment.AmountDetails, payment.KID, kCodeComposite) ||
+      if (!BuildRecord30(payment, payment.AmountDetails, payment.KID, kCodeComposite, subs) ||
           !BuildRecord31(payment, kCodeComposite))
         return false;
       for (const Payment& sub : *subs)
@@ -269,17 +270,21 @@ class Remittance {
   }
 
   // The payment's date moves the transmission's first and last date; the øre written here
-  // make up the sums of records 88 and 89.
-  bool BuildRecord30(const Payment& payment, Currency amount, const std::string& kid, int code) {
+  // make up the sums of records 88 and 89. A composite transaction's amount is that of its
+  // records 50 (composite_lines).
+  bool BuildRecord30(const Payment& payment, Currency amount, const std::string& kid, int code,
+                     const Collection<Payment>* composite_lines = nullptr) {
     return Build<kRec30>(kKind30, [&](RecordText& rec) {
       const std::optional<DateValue> due = payment.paymentdate.AsDate();
       if (!due) throw RuntimeError(msg::kBbsPaymentdateMissing);
-      const std::int64_t ore = AmountInOre(amount);
+      const std::int64_t ore =
+          composite_lines ? LinesInHundredths(*composite_lines) : AmountInOre(amount);
       SetCode(rec, FieldOf(kRec30, "txn_type"), code);
-      SetNumber(rec, FieldOf(kRec30, "txn_no"), txn_no_);
+      rec.SetCount(FieldOf(kRec30, "txn_no"), txn_no_);
       rec.Set(FieldOf(kRec30, "due_date"), DueDateText(*due));
       SetLimited(rec, FieldOf(kRec30, "credit_account"), payment.Giro, msg::kAccountTooLong);
       SetNumber(rec, FieldOf(kRec30, "amount_ore"), ore);
+      CheckKidFits(kid, static_cast<std::size_t>(FieldOf(kRec30, "kid").width()));
       SetText(rec, FieldOf(kRec30, "kid"), kid);
       const double day = due->Serial();
       if (!first_date_ || day < first_date_->Serial()) first_date_ = *due;
@@ -292,7 +297,7 @@ class Remittance {
   bool BuildRecord31(const Payment& payment, int code) {
     return Build<kRec31>(kKind31, [&](RecordText& rec) {
       SetCode(rec, FieldOf(kRec31, "txn_type"), code);
-      SetNumber(rec, FieldOf(kRec31, "txn_no"), txn_no_);
+      rec.SetCount(FieldOf(kRec31, "txn_no"), txn_no_);
       SetText(rec, FieldOf(kRec31, "short_name"), payment.Name);
       SetText(rec, FieldOf(kRec31, "reference"), payment.Reference);
       SetText(rec, FieldOf(kRec31, "payer_text"), payer_text_);
@@ -302,7 +307,7 @@ class Remittance {
   bool BuildRecord40(const Payment& payment, int code) {
     return Build<kRec40>(kKind40, [&](RecordText& rec) {
       SetCode(rec, FieldOf(kRec40, "txn_type"), code);
-      SetNumber(rec, FieldOf(kRec40, "txn_no"), txn_no_);
+      rec.SetCount(FieldOf(kRec40, "txn_no"), txn_no_);
       SetText(rec, FieldOf(kRec40, "name"), payment.Name);
       SetText(rec, FieldOf(kRec40, "postal_code"), payment.PostalCode);
       SetText(rec, FieldOf(kRec40, "city"), payment.City);
@@ -312,7 +317,7 @@ class Remittance {
   bool BuildRecord41(const Payment& payment, int code) {
     return Build<kRec41>(kKind41, [&](RecordText& rec) {
       SetCode(rec, FieldOf(kRec41, "txn_type"), code);
-      SetNumber(rec, FieldOf(kRec41, "txn_no"), txn_no_);
+      rec.SetCount(FieldOf(kRec41, "txn_no"), txn_no_);
       SetText(rec, FieldOf(kRec41, "address"), payment.Address);
       SetText(rec, FieldOf(kRec41, "address2"), payment.Address2);
       SetText(rec, FieldOf(kRec41, "countrycode"), payment.countrycode);
@@ -322,7 +327,7 @@ class Remittance {
   bool BuildRecord49(const Payment& sub, int code) {
     return Build<kRec49>(kKind49, [&](RecordText& rec) {
       SetCode(rec, FieldOf(kRec49, "txn_type"), code);
-      SetNumber(rec, FieldOf(kRec49, "txn_no"), txn_no_);
+      rec.SetCount(FieldOf(kRec49, "txn_no"), txn_no_);
       SetText(rec, FieldOf(kRec49, "message"), sub.TextTilGiro);
     });
   }
@@ -331,10 +336,12 @@ class Remittance {
     return Build<kRec50>(kKind50, [&](RecordText& rec) {
       SetCode(rec, FieldOf(kRec50, "txn_type"),
               sub.Amount < Currency() ? kCodeCreditNote : kCodeComposite);
-      SetNumber(rec, FieldOf(kRec50, "txn_no"), txn_no_);
+      rec.SetCount(FieldOf(kRec50, "txn_no"), txn_no_);
       const std::string& reference = !IsSpaces(sub.KID)             ? sub.KID
                                      : !IsSpaces(sub.InvoiceNumber) ? sub.InvoiceNumber
                                                                     : sub.TextTilGiro;
+      if (!IsSpaces(sub.KID))
+        CheckKidFits(sub.KID, static_cast<std::size_t>(FieldOf(kRec50, "reference").width()));
       SetText(rec, FieldOf(kRec50, "reference"), reference);
       SetNumber(rec, FieldOf(kRec50, "amount_ore"), AmountInOre(sub.Amount));
     });
@@ -356,8 +363,8 @@ class Remittance {
 
   bool BuildRecord88() {
     return Build<kRec88>(kKind88, [&](RecordText& rec) {
-      SetNumber(rec, FieldOf(kRec88, "txn_count"), txn_no_);
-      SetNumber(rec, FieldOf(kRec88, "record_count"), assignment_records_);
+      rec.SetCount(FieldOf(kRec88, "txn_count"), txn_no_);
+      rec.SetCount(FieldOf(kRec88, "record_count"), assignment_records_);
       SetNumber(rec, FieldOf(kRec88, "sum_ore"), assignment_sum_);
       rec.Set(FieldOf(kRec88, "first_date"), DateText(first_date_));
       rec.Set(FieldOf(kRec88, "last_date"), DateText(last_date_));
@@ -366,8 +373,8 @@ class Remittance {
 
   bool BuildRecord89() {
     return Build<kRec89>(kKind89, [&](RecordText& rec) {
-      SetNumber(rec, FieldOf(kRec89, "txn_count"), transmission_txns_);
-      SetNumber(rec, FieldOf(kRec89, "record_count"), transmission_records_);
+      rec.SetCount(FieldOf(kRec89, "txn_count"), transmission_txns_);
+      rec.SetCount(FieldOf(kRec89, "record_count"), transmission_records_);
       SetNumber(rec, FieldOf(kRec89, "sum_ore"), transmission_sum_);
       rec.Set(FieldOf(kRec89, "first_date"), DateText(first_date_));
     });

@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/messages.h"
+#include "platform/blanks.h"
 
 namespace sorvalen {
 
@@ -20,7 +21,8 @@ std::size_t ContinuationBytes(const char* p, std::size_t n) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
     // One flag bit per byte at bit 7; the multiply adds the eight flags into the top byte.
-    count += static_cast<std::size_t>((((w & ~(w << 1) & kHigh) >> 7) * 0x0101010101010101ULL) >> 56);
+    count +=
+        static_cast<std::size_t>((((w & ~(w << 1) & kHigh) >> 7) * 0x0101010101010101ULL) >> 56);
   }
   for (; i < n; ++i) count += (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80;
   return count;
@@ -228,7 +230,8 @@ void RecordText::Set(const Field& f, std::string_view value) {
 }
 
 void RecordText::SetNumber(const Field& f, std::string_view value) {
-  if (Utf8Length(value) > static_cast<std::size_t>(f.width())) throw RuntimeError(msg::kAmountTooLarge);
+  if (Utf8Length(value) > static_cast<std::size_t>(f.width()))
+    throw RuntimeError(msg::kAmountTooLarge);
   Set(f, value);
 }
 
@@ -236,6 +239,20 @@ void RecordText::SetNumber(const Field& f, std::int64_t value) {
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
   SetNumber(f, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+void CheckKidFits(std::string_view kid, std::size_t width) {
+  const std::string_view trimmed = TrimSpaces(kid);
+  if (Utf8Length(trimmed) <= width) return;
+  throw RuntimeError(std::string(msg::kKidTooLong) + std::to_string(width) +
+                     std::string(msg::kKidTooLongOf) + std::string(trimmed));
+}
+
+void RecordText::SetCount(const Field& f, std::int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  if (result.ptr - digits > f.width()) throw RuntimeError(msg::kCountTooLarge);
+  Set(f, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
 void RecordText::AppendTo(std::string& out) const {

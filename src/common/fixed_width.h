@@ -46,6 +46,11 @@ void AppendPadded(std::string& out, std::string_view text, int width, Align alig
 std::string SubField(std::string_view text, int start, int length, bool trim);
 // SubField as a view into text.
 std::string_view SubFieldView(std::string_view text, int start, int length, bool trim);
+
+// A KID must fit its field whole (blanks around it aside): one longer throws
+// RuntimeError("KID longer than <width> characters: <kid>"). Nothing is written.
+void CheckKidFits(std::string_view kid, std::size_t width);
+
 // True when every byte is below 0x80 (one byte per character).
 bool IsAscii(std::string_view text);
 // An amount field of a flat record read as a count of hundredths ("0000012345" is 123.45):
@@ -82,7 +87,8 @@ consteval Field Span(std::string_view name, const Field& first, const Field& las
 }
 
 template <std::size_t N, std::size_t M>
-constexpr std::array<Field, N + M> Concat(const std::array<Field, N>& a, const std::array<Field, M>& b) {
+constexpr std::array<Field, N + M> Concat(const std::array<Field, N>& a,
+                                          const std::array<Field, M>& b) {
   std::array<Field, N + M> out{};
   for (std::size_t i = 0; i < N; ++i) out[i] = a[i];
   for (std::size_t i = 0; i < M; ++i) out[N + i] = b[i];
@@ -191,11 +197,13 @@ class RecordText {
 
   // Sets a field through PadField (texts are cut to the width).
   void Set(const Field& f, std::string_view value);
-  // Sets a numeric field whose digits must fit (amounts, counts, accounts): throws
+  // Sets a numeric field whose digits must fit (amounts): throws
   // RuntimeError("amount too large for the field") when value is longer than the field.
   void SetNumber(const Field& f, std::string_view value);
   // SetNumber of the value's decimal digits ("-" first when negative).
   void SetNumber(const Field& f, std::int64_t value);
+  // A count or sequence number: as SetNumber, but one too large fails as a count.
+  void SetCount(const Field& f, std::int64_t value);
   std::string Text() const;
   // Utf8Length of the text.
   std::size_t CharCount() const;

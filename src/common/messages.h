@@ -11,8 +11,14 @@ inline constexpr std::string_view kWritePrefix = "WritePaymentfile: ";
 inline constexpr std::string_view kWriteSavePrefix = "WritePaymentfile:";
 inline constexpr std::string_view kNotSupportedOnFormat = "Not supported on this format";
 inline constexpr std::string_view kNoRecordsToExport = "No records to export";
-inline constexpr std::string_view kOnlyIsoFiles = "This method is onlys supported for ISO-files(xml)";
+inline constexpr std::string_view kOnlyIsoFiles =
+    "This method is onlys supported for ISO-files(xml)";
 inline constexpr std::string_view kAmountTooLarge = "amount too large for the field";
+// A count or sequence number of a flat record (transactions, records, payments).
+inline constexpr std::string_view kCountTooLarge = "count too large for the field";
+// A KID that does not fit its field: kKidTooLong + width + kKidTooLongOf + the KID as given.
+inline constexpr std::string_view kKidTooLong = "KID longer than ";
+inline constexpr std::string_view kKidTooLongOf = " characters: ";
 // An account of a flat record, followed by the account as given (trimmed).
 inline constexpr std::string_view kAccountTooLong = "account number longer than 11 characters: ";
 // After kWritePrefix, followed by the code.
@@ -42,6 +48,18 @@ inline constexpr std::string_view kAsicBadEntryName =
     "Cannot add to the archive: entry name not allowed (absolute, \\, NUL or ..): ";
 inline constexpr std::string_view kAsicDuplicateEntryName =
     "Cannot add to the archive: entry name used twice: ";
+inline constexpr std::string_view kAsicUnsafeEntryName =
+    "Cannot add to the archive: entry name not unpacked as one file everywhere (not UTF-8, an "
+    "empty or \".\" step, a control character or one of : * ? \" < > |, a step ending in a dot "
+    "or blank, or a device name): ";
+inline constexpr std::string_view kAsicLongEntryName =
+    "Cannot add to the archive: entry name longer than 65535 bytes or with a step longer than "
+    "255: ";
+// The package's own entries are "mimetype" and those under META-INF (any case).
+inline constexpr std::string_view kAsicReservedEntryName =
+    "Cannot add to the archive: entry name reserved for the package: ";
+// Followed by the argument's name ("ssn", "authReference").
+inline constexpr std::string_view kAsicNotUtf8 = "not UTF-8 text: ";
 inline constexpr std::string_view kAsicZipFailed = "Cannot write the archive: ";
 inline constexpr std::string_view kAsicZipUnknown = "unknown zip error";
 inline constexpr std::string_view kAsicDigestFailed = "Cannot compute the SHA-256 digest";
@@ -110,7 +128,8 @@ inline constexpr std::string_view kReadLine = "line ";
 inline constexpr std::string_view kReadWarning = "warning: ";
 inline constexpr std::string_view kBbsAmountNotNumber = "amount is not a number: ";
 inline constexpr std::string_view kBbsAmountOutOfRange = "amount beyond the amount range: ";
-inline constexpr std::string_view kBbsNoAmountItem1 = "no amount item 1 (record 30) before this record";
+inline constexpr std::string_view kBbsNoAmountItem1 =
+    "no amount item 1 (record 30) before this record";
 
 // ---- Telepay writer ----
 inline constexpr std::string_view kTelepayUnknownPaymenttype = "Unknown paymenttype ";
@@ -136,8 +155,10 @@ inline constexpr std::string_view kTelepayForeignInvoice = "Invoice: ";
 // A dropped record: prefix "BETFOR21: ", "line N: " (the record's first line), then the reason.
 inline constexpr std::string_view kBetforPrefix = "BETFOR";
 inline constexpr std::string_view kTelepayNotNumber = "amount is not a number: ";
-inline constexpr std::string_view kTelepayNoTransfer = "no transfer record (BETFOR01 or BETFOR21) before this record";
-inline constexpr std::string_view kCancelB = "Melding fra bank: Cancellation cause(B);Cancelled by the bank.";
+inline constexpr std::string_view kTelepayNoTransfer =
+    "no transfer record (BETFOR01 or BETFOR21) before this record";
+inline constexpr std::string_view kCancelB =
+    "Melding fra bank: Cancellation cause(B);Cancelled by the bank.";
 inline constexpr std::string_view kCancelD =
     "Melding fra bank: Cancellation cause(D);Cancelled due to lack of funds.";
 inline constexpr std::string_view kCancelF =
@@ -205,7 +226,8 @@ inline constexpr std::string_view kCliCannotOpen = "cannot open ";
 inline constexpr std::string_view kCliCannotWrite = "cannot write ";
 inline constexpr std::string_view kCliNotRegularFile = ": not a regular file";
 inline constexpr std::string_view kCliBadNow = "--now: expected YYYY-MM-DDTHH:MM:SS, got ";
-inline constexpr std::string_view kCliUnknownFormat = "--format: expected bbs, telepay, iso20022 or a number, got ";
+inline constexpr std::string_view kCliUnknownFormat =
+    "--format: expected bbs, telepay, iso20022 or a number, got ";
 inline constexpr std::string_view kCliUnknownType =
     "--type: expected wages, foreign, domestic, cancel-message, cancel-payments or a number, got ";
 inline constexpr std::string_view kCliIsoVersionFormat =
@@ -237,7 +259,8 @@ inline constexpr std::string_view kJsonAddress =
 
 // ---- Python module (the names of its arguments, then the expected kind of value) ----
 inline constexpr std::string_view kPyAmount = "a decimal.Decimal, an int or a decimal string";
-inline constexpr std::string_view kPyDate = "a datetime.date, a datetime.datetime, a string or None";
+inline constexpr std::string_view kPyDate =
+    "a datetime.date, a datetime.datetime, a string or None";
 inline constexpr std::string_view kPyPayment = "a dict or a sorvalen.Payment";
 inline constexpr std::string_view kPySource = "a path or bytes";
 inline constexpr std::string_view kPyUnknownFormat =

@@ -9,6 +9,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "common/errors.h"
+#include "common/messages.h"
 #include "platform/blanks.h"
 
 namespace sorvalen {
@@ -350,6 +352,18 @@ std::string LocaleDecimalSeparator() {
   const char* radix = nl_langinfo(RADIXCHAR);
   if (!radix || !*radix) return ".";
   return radix;
+}
+
+std::int64_t MagnitudeInHundredths(Currency amount) { return amount.Abs().ToMinorUnits(2); }
+
+std::int64_t LinesInHundredths(const Collection<Payment>& lines) {
+  std::int64_t sum = 0;
+  for (const Payment& line : lines) {
+    const std::int64_t minor = MagnitudeInHundredths(line.Amount);
+    if (__builtin_add_overflow(sum, line.Amount < Currency() ? -minor : minor, &sum))
+      throw RuntimeError(msg::kAmountTooLarge);
+  }
+  return sum < 0 ? -sum : sum;
 }
 
 bool HasNegativeSubPayment(const Payment& payment) noexcept {

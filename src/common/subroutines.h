@@ -100,6 +100,14 @@ std::string IsoDateTimeToText(std::string_view text);
 std::string LocaleDecimalSeparator();
 // True when a sub-payment has a negative Amount; false otherwise and on any failure.
 bool HasNegativeSubPayment(const Payment& payment) noexcept;
+// An amount as a flat record's amount field holds it: the magnitude in hundredths, halves away
+// from zero. Throws std::overflow_error out of range.
+std::int64_t MagnitudeInHundredths(Currency amount);
+// The amount of a transfer made of sub-payment lines, as the lines are written: the magnitude
+// of the sum of each line's MagnitudeInHundredths, negative for a credit note. A total written
+// from it always equals its lines. Throws RuntimeError("amount too large for the field") when
+// the sum leaves 64 bits.
+std::int64_t LinesInHundredths(const Collection<Payment>& lines);
 // path with a final "/"; empty gives "/".
 std::string EnsureTrailingBackslash(std::string_view path);
 // Inserts suffix before the extension of the last path component; with replace_counter, a

@@ -133,9 +133,13 @@ bool BatchWriter::BuildBetfor21(std::int16_t paymenttype, const Payment& payment
     char digits[kDecimalSize];
     rec.Set(FieldOf(kBetfor21, "text_code"), Decimal(digits, code));
     rec.Set(FieldOf(kBetfor21, "transaction_kind"), wage_header ? "L" : "F");
+    // A transfer with lines carries the sum of its BETFOR23 lines as they are written.
+    const Collection<Payment>* lines = payment.SubPaymentsIfAny();
     const std::int64_t amount = wage_sum_minor ? *wage_sum_minor
                                 : kid_line     ? AmountInMinorUnits(kid_line->Amount)
-                                               : AmountInMinorUnits(payment.AmountDetails);
+                                : lines && !lines->empty()
+                                    ? LinesInHundredths(*lines)
+                                    : AmountInMinorUnits(payment.AmountDetails);
     rec.SetNumber(FieldOf(kBetfor21, "amount"), amount);
     rec.Set(FieldOf(kBetfor21, "client_reference"), payment.ClientReference);
     if (!CompleteRecord(kBetfor21Name, rec)) return false;
@@ -165,6 +169,7 @@ bool BatchWriter::BuildBetfor23(int text_code, const Payment& payment, const Pay
     if (free_text) {
       rec.Set(FieldOf(kBetfor23, "message_1"), FreeText(sub, scratch_));
     } else {
+      CheckKidFits(sub.KID, static_cast<std::size_t>(FieldOf(kBetfor23, "kid").width()));
       rec.Set(FieldOf(kBetfor23, "kid"), sub.KID);
     }
     rec.Set(FieldOf(kBetfor23, "reference"), sub.Reference);

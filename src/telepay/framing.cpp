@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "common/messages.h"
+#include "common/subroutines.h"
 #include "platform/blanks.h"
 #include "sorvalen/date_value.h"
 #include "telepay/batch_writer.h"
@@ -54,7 +55,7 @@ std::string_view Decimal(char (&buffer)[kDecimalSize], std::int64_t value) {
   return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
 }
 
-std::int64_t AmountInMinorUnits(Currency amount) { return amount.Abs().ToMinorUnits(2); }
+std::int64_t AmountInMinorUnits(Currency amount) { return MagnitudeInHundredths(amount); }
 
 bool IsRealInvoiceNumber(std::string_view text) {
   text = TrimSpaces(text);
@@ -172,10 +173,10 @@ bool BatchWriter::BuildBetfor99(std::int16_t paymenttype) {
     FillPrefix(rec, FieldOf(kBetfor99, "blank_60"), "");
     rec.Set(FieldOf(kBetfor99, "date"), today_mmdd_);
     // A foreign batch reports no payment count.
-    rec.SetNumber(FieldOf(kBetfor99, "payment_count"),
-                  paymenttype == kForeign ? std::int64_t{0} : payment_count_);
+    rec.SetCount(FieldOf(kBetfor99, "payment_count"),
+                 paymenttype == kForeign ? std::int64_t{0} : payment_count_);
     // The trailer counts itself.
-    rec.SetNumber(FieldOf(kBetfor99, "record_count"), record_count_ + 1);
+    rec.SetCount(FieldOf(kBetfor99, "record_count"), record_count_ + 1);
     return CompleteRecord(kBetfor99Name, rec);
   });
 }

@@ -69,9 +69,10 @@ const ErrorCase kErrorCases[] = {
      "BETFOR01: paymentdate missing"},
     {"transfer_amount_too_large", 3, [](auto& ps) { AddPayment(ps).AddSubPayment(kHuge); },
      "BETFOR21: amount too large for the field"},
+    // The transfer carries the sum of its lines as written, so it is the first field too large.
     {"invoice_amount_too_large", 3,
      [](auto& ps) { AddPayment(ps).AddSubPayment(Amount("0")).Amount = kHuge; },
-     "BETFOR23: amount too large for the field"},
+     "BETFOR21: amount too large for the field"},
     {"wage_header_sum_too_large", 1,
      [](auto& ps) {
        Payment& p = AddPayment(ps);
@@ -100,7 +101,7 @@ const ErrorCase kErrorCases[] = {
      [](auto& ps) {
        for (int i = 0; i < 10000; ++i) AddPayment(ps);
      },
-     "BETFOR99: amount too large for the field"},
+     "BETFOR99: count too large for the field"},
 };
 
 class TelepayErrorTest : public FixedClockTest, public ::testing::WithParamInterface<ErrorCase> {};

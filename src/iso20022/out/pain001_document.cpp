@@ -257,13 +257,13 @@ Currency cISO20022::ForeignAmount(const Payment& payment) {
 
 Currency cISO20022::DomesticBatchSum(const Payments& block) {
   Currency sum;
-  for (const Payment* p : block) sum += p->AmountDetails;
+  for (const Payment* p : block) sum += p->AmountDetails.Abs();  // as InstdAmt is written
   return sum;
 }
 
 Currency cISO20022::ForeignBatchSum(const Payments& block) {
   Currency sum;
-  for (const Payment* p : block) sum += ForeignAmount(*p);
+  for (const Payment* p : block) sum += ForeignAmount(*p).Abs();  // as InstdAmt is written
   return sum;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/fixed_width.h"
 #include "common/messages.h"
 #include "iso20022/out/pain001_rules.h"
 #include "iso20022/out/pain001_writer.h"
@@ -213,6 +214,7 @@ XmlElement cISO20022::BuildReferredAmount(const Payment& payment, const Payment&
 XmlElement cISO20022::BuildCreditorReference(const Payment& sub) const {
   XmlElement ref("CdtrRefInf");
   ref.AddChild("Tp").AddChild("CdOrPrtry").AddChild("Cd", "SCOR");
+  CheckKidFits(sub.KID, kInfLength);  // Ref is a Max35Text too
   ref.AddChild("Ref", sub.KID);
   return ref;
 }

@@ -54,6 +54,10 @@ int UnknownKind(const Paymentfile& file) {
   return Failure(file.m_error.empty() ? msg::kNoKnownKind : std::string_view(file.m_error));
 }
 
+void WarnDropped(const Paymentfile& file) {
+  if (!file.m_error.empty()) PrintError(std::string(msg::kReadWarning) + file.m_error);
+}
+
 std::string ReadInputBytes(const std::string& path) {
   if (path == "-") {
     std::ostringstream all;

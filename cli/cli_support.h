@@ -31,6 +31,9 @@ int Failure(std::string_view text);
 // Failure for a file of no kind the library reads: its reason (a known message in a version not
 // read) when the detection left one in m_error, else "no known kind of file".
 int UnknownKind(const Paymentfile& file);
+// Records a reader had to drop: every command that reads a file says so as one
+// "sorvalen: warning: " line (the others are used; the exit status stays as it is).
+void WarnDropped(const Paymentfile& file);
 
 // The file's bytes; "-" reads standard input to its end. Throws UsageError when the file cannot
 // be opened or read.

@@ -107,8 +107,7 @@ int RunRead(const ReadOptions& o) {
   out["HasMultiplePaymentGiros"] = pf.HasMultiplePaymentGiros();
   out["AvtaleGiro"] = AvtaleGiroJson(pf.AvtaleGiroData());
   PrintWithPayments(std::move(out), pf, readable);
-  // Records a reader had to drop: the others are printed, the reason goes to standard error.
-  if (!pf.m_error.empty()) PrintError(std::string(msg::kReadWarning) + pf.m_error);
+  WarnDropped(pf);
   return kExitOk;
 }
 

@@ -26,6 +26,7 @@ int RunSplit(const SplitOptions& o) {
   for (const Paymentfile& part : parts) paths.push_back(part.filename());
   PrintJson(paths);
   if (file.m_error.rfind(msg::kSplitFilePrefix, 0) == 0) return Failure(file.m_error);
+  WarnDropped(file);
   return kExitOk;
 }
 

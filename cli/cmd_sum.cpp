@@ -25,6 +25,7 @@ int RunSum(const SumOptions& o) {
   const Currency sum = file.GetFileSum(o.giro, o.in_currency);
   if (file.m_error.rfind(msg::kFileSumPrefix, 0) == 0) return Failure(file.m_error);
   std::cout << sum.ToString() << '\n' << std::flush;
+  WarnDropped(file);
   return kExitOk;
 }
 

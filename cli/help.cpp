@@ -123,7 +123,9 @@ const ManPage kPages[] = {
      "Prints GetFileSum of the received file as one amount line (\"1234.5\"):\n"
      "the amounts of all payments, or of those of one account. Outgoing\n"
      "payments count with their charges; --in-currency adds the amounts in\n"
-     "the payment currency instead.",
+     "the payment currency instead. Records a reader had to drop are not in\n"
+     "the total; their reason goes to standard error as a\n"
+     "\"sorvalen: warning: \" line and the exit status stays 0.",
      "0  the total was printed.\n"
      "1  \"no known kind of file\", \"unsupported version N of MESSAGE\", or\n"
      "   the library's GetFileSum message.",
@@ -137,7 +139,9 @@ const ManPage kPages[] = {
      "notifications) into the file's own folder, under the file's name with\n"
      "the account added (characters other than letters, digits, - and _\n"
      "become _; a name already taken gets a counter; nothing is\n"
-     "overwritten). Prints the JSON array of the parts' paths, in order.",
+     "overwritten). Prints the JSON array of the parts' paths, in order.\n"
+     "When a reader had to drop records, their reason goes to standard\n"
+     "error as a \"sorvalen: warning: \" line.",
      "0  the parts were written (the array may be empty).\n"
      "1  \"no known kind of file\", \"unsupported version N of MESSAGE\", or a\n"
      "   part could not be written: the parts written are printed, then\n"

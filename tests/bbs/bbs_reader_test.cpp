@@ -328,6 +328,18 @@ TEST(BbsReader, CommandDropsCommaAmount) {
             "sorvalen: warning: Rec30: line 2: amount is not a number: 000000000250,5000\n");
   EXPECT_EQ(run.out.find("2.505"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("123.45"), std::string::npos) << run.out;
+  // Every command that reads the file says what it dropped: a total without the record is
+  // never given silently.
+  for (const char* command : {"sum", "split"}) {
+    const auto other = test::RunSorvalen(std::string(command) + " '" + dir + "/ocr.txt'");
+    EXPECT_EQ(other.status, 0) << command << ": " << other.err;
+    EXPECT_EQ(other.err,
+              "sorvalen: warning: Rec30: line 2: amount is not a number: 000000000250,5000\n")
+        << command;
+    if (std::string(command) == "sum") {
+      EXPECT_EQ(other.out, "123.45\n");
+    }
+  }
 }
 
 TEST(BbsReader, FailedRecord30FillsNoReturnedPayment) {

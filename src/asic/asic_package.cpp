@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "common/messages.h"
 #include "common/xml_query.h"
+#include "platform/codec.h"
 #include "platform/digest.h"
 #include "platform/xml_dom.h"
 #include "platform/xml_tree.h"
@@ -156,6 +157,10 @@ std::string ZipFailureText(const ZipWriter::Failure& f) {
     case ZipWriter::Failure::kBackslashName:
     case ZipWriter::Failure::kClimbingName:
       return S(msg::kAsicBadEntryName) + f.entry;
+    case ZipWriter::Failure::kUnsafeName:
+      return S(msg::kAsicUnsafeEntryName) + f.entry;
+    case ZipWriter::Failure::kLongName:
+      return S(msg::kAsicLongEntryName) + f.entry.substr(0, 80);
     case ZipWriter::Failure::kDuplicateName:
       return S(msg::kAsicDuplicateEntryName) + f.entry;
     case ZipWriter::Failure::kLibzip:
@@ -164,6 +169,27 @@ std::string ZipFailureText(const ZipWriter::Failure& f) {
   std::string text = S(msg::kAsicZipFailed);
   if (!f.entry.empty()) text += f.entry + ": ";
   return text + (f.detail.empty() ? S(msg::kAsicZipUnknown) : f.detail);
+}
+
+// The package's own names: "mimetype" and everything under META-INF, in any case (a case-blind
+// file system unpacks "Meta-Inf/x" into the same folder).
+bool IsReservedForPackage(std::string_view name) {
+  const auto folded = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  };
+  return folded(name) == kMimetypePath || folded(name.substr(0, name.find('/'))) == "meta-inf";
+}
+
+// Approval data carries these as XML text, which holds UTF-8 only (nothing is dropped quietly).
+bool IsXmlText(std::string_view text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  return IsValidUtf8(text);
 }
 
 }  // namespace
@@ -183,6 +209,17 @@ bool cNetsAsic::GetAsic(const StringBuffer& paymentfileSB, const std::string& pa
                         const std::string& /*authDateTime: accepted, not used*/,
                         std::shared_ptr<BinaryBuffer>& retFileBD) noexcept {
   return Guarded(m_error, msg::kAsicPrefix, [&] {
+    for (const auto& [value, what] :
+         {std::pair{&ssn, "ssn"}, std::pair{&authReference, "authReference"}}) {
+      if (!IsXmlText(*value)) {
+        m_error = S(msg::kAsicNotUtf8) + what;
+        return false;
+      }
+    }
+    if (!ZipWriter::NameProblem(paymentfilename) && IsReservedForPackage(paymentfilename)) {
+      m_error = S(msg::kAsicReservedEntryName) + paymentfilename;
+      return false;
+    }
     const std::optional<XmlTree> payment = XmlTree::LoadXml(paymentfileSB.GetAsString());
     if (!payment) {
       m_error = S(msg::kCantLoadPaymentfileSB);

@@ -8,6 +8,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/codec.h"
 #include "platform/fault_hook.h"
 #include "sorvalen/date_value.h"
 
@@ -28,22 +29,68 @@ std::string ArchiveErrorText(zip_t* za) {
   return text ? text : "";
 }
 
-// Names are relative, "/"-separated and never climb out of the folder they are extracted into.
-std::optional<Failure::Kind> NameProblem(const std::string& path) {
+// ZIP stores a name's length in 16 bits; file systems take 255 bytes a step.
+constexpr std::size_t kMaxNameBytes = 65535;
+constexpr std::size_t kMaxStepBytes = 255;
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string AsciiFolded(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), AsciiLower);
+  return out;
+}
+
+// Device names that Windows opens instead of a file, with any extension.
+bool IsDeviceName(std::string_view step) {
+  const std::string base = AsciiFolded(step.substr(0, step.find('.')));
+  static constexpr std::string_view kDevices[] = {"con", "prn", "aux", "nul"};
+  if (std::find(std::begin(kDevices), std::end(kDevices), base) != std::end(kDevices)) return true;
+  return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+// One step of a name unpacks to a file or folder of exactly that name on every system: not
+// empty, "." (the same folder) or ending in a dot or blank (both dropped by some systems), no
+// control character or one of : * ? " < > | (refused or mapped), and no device name.
+bool StepUnpacksAsItself(std::string_view step) {
+  if (step.empty() || step == "." || step.back() == '.' || step.back() == ' ') return false;
+  for (const char c : step) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || std::string_view(":*?\"<>|").find(c) != std::string_view::npos)
+      return false;
+  }
+  return !IsDeviceName(step);
+}
+
+}  // namespace
+
+// Names are relative, "/"-separated UTF-8 and never climb out of the folder they are extracted
+// into; every step is a name of its own (see StepUnpacksAsItself).
+std::optional<Failure::Kind> ZipWriter::NameProblem(std::string_view path) {
   if (path.empty()) return Failure::kEmptyName;
   if (path.front() == '/') return Failure::kAbsoluteName;
-  if (path.find('\\') != std::string::npos || path.find('\0') != std::string::npos) {
+  if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) {
     return Failure::kBackslashName;
   }
+  std::optional<Failure::Kind> problem;
   std::string_view rest = path;
   while (true) {
     const std::size_t slash = rest.find('/');
-    if (rest.substr(0, slash) == "..") return Failure::kClimbingName;
+    const std::string_view step = rest.substr(0, slash);
+    if (step == "..") return Failure::kClimbingName;
+    if (!problem && !StepUnpacksAsItself(step)) problem = Failure::kUnsafeName;
+    if (!problem && step.size() > kMaxStepBytes) problem = Failure::kLongName;
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);
   }
+  if (problem) return problem;
+  if (path.size() > kMaxNameBytes) return Failure::kLongName;
+  if (!IsValidUtf8(path)) return Failure::kUnsafeName;
   return std::nullopt;
 }
+
+namespace {
 
 // MS-DOS date and time of the clock's now (the format counts years from 1980 to 2107, and
 // seconds in steps of two).
@@ -95,13 +142,13 @@ void ZipWriter::AddEntry(std::string path, std::string bytes) {
 }
 
 std::optional<std::string> ZipWriter::Write(Failure& failure) const {
-  std::set<std::string_view> seen;
+  std::set<std::string> seen;  // ASCII case folded: one file on a case-blind file system
   for (const Entry& e : entries_) {
     if (auto problem = NameProblem(e.path)) {
       failure = {*problem, e.path, {}};
       return std::nullopt;
     }
-    if (!seen.insert(e.path).second) {
+    if (!seen.insert(AsciiFolded(e.path)).second) {
       failure = {Failure::kDuplicateName, e.path, {}};
       return std::nullopt;
     }

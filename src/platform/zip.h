@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvalen {
@@ -22,16 +23,31 @@ class ZipWriter {
   // Why a write failed: the kind, the entry concerned (empty when none) and libzip's own text
   // for kLibzip. The words a user sees are made from these by the caller.
   struct Failure {
-    enum Kind { kEmptyName, kAbsoluteName, kBackslashName, kClimbingName, kDuplicateName, kLibzip };
+    enum Kind {
+      kEmptyName,
+      kAbsoluteName,
+      kBackslashName,
+      kClimbingName,
+      kUnsafeName,
+      kLongName,
+      kDuplicateName,
+      kLibzip
+    };
     Kind kind = kLibzip;
     std::string entry;
     std::string detail;
   };
 
-  // The whole archive; nothing on failure, described in failure. A name that is empty, starts
-  // with "/", holds a "\" or NUL, has a ".." step or repeats an earlier name fails the write.
+  // The whole archive; nothing on failure, described in failure. Only names every receiver
+  // unpacks to exactly one file of its own are written: a name that is empty, starts with "/",
+  // holds a "\" or NUL, has a ".." step, is not one file everywhere (kUnsafeName: see
+  // UnpacksAsOneFile), is too long for ZIP or a file system (kLongName), or equals an earlier
+  // name but for ASCII case (kDuplicateName) fails the write.
   // The fault hook name "zip" makes the final write fail as libzip would.
   std::optional<std::string> Write(Failure& failure) const;
+
+  // A name's problem, if any, of the kinds above but kDuplicateName and kLibzip.
+  static std::optional<Failure::Kind> NameProblem(std::string_view path);
 
  private:
   struct Entry {

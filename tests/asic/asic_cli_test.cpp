@@ -56,6 +56,18 @@ const CliFailure kFailures[] = {
      "asic --name ../p.xml --ssn 1 --auth-ref R --out '{dir}/o.asice' '{dir}/p.xml'", 1,
      "sorvalen: Cannot add to the archive: entry name not allowed (absolute, \\, NUL or ..): "
      "../p.xml\n"},
+    // Bytes approval data cannot carry as text are refused, not dropped from it.
+    {"asic_ssn_not_utf8",
+     "asic --name p.xml --ssn \"$(printf '0101\\37770')\" --auth-ref R --out '{dir}/o.asice' "
+     "'{dir}/p.xml'",
+     1, "sorvalen: not UTF-8 text: ssn\n"},
+    {"asic_auth_ref_control_character",
+     "asic --name p.xml --ssn 1 --auth-ref \"$(printf 'R\\001')\" --out '{dir}/o.asice' "
+     "'{dir}/p.xml'",
+     1, "sorvalen: not UTF-8 text: authReference\n"},
+    {"asic_name_in_package_folder",
+     "asic --name Meta-Inf/p.xml --ssn 1 --auth-ref R --out '{dir}/o.asice' '{dir}/p.xml'", 1,
+     "sorvalen: Cannot add to the archive: entry name reserved for the package: Meta-Inf/p.xml\n"},
     {"asic_without_name", "asic --ssn 1 --auth-ref R --out '{dir}/o.asice' '{dir}/p.xml'", 2,
      "sorvalen: --name is required\n"},
     {"asic_out_unwritable",

@@ -440,10 +440,18 @@ const FailureCase kFailures[] = {
      true},
     {"backslash_name", kSmall, "a\\p.xml", false,
      "Cannot add to the archive: entry name not allowed (absolute, \\, NUL or ..): a\\p.xml", true},
-    {"name_of_mimetype", kSmall, "mimetype", false,
-     "Cannot add to the archive: entry name used twice: mimetype", true},
+    {"name_of_mimetype", kSmall, "MimeType", false,
+     "Cannot add to the archive: entry name reserved for the package: MimeType", false},
     {"name_of_manifest", kSmall, "META-INF/ASiCManifest.xml", false,
-     "Cannot add to the archive: entry name used twice: META-INF/ASiCManifest.xml", true},
+     "Cannot add to the archive: entry name reserved for the package: META-INF/ASiCManifest.xml",
+     false},
+    {"name_in_package_folder", kSmall, "meta-inf/p.xml", false,
+     "Cannot add to the archive: entry name reserved for the package: meta-inf/p.xml", false},
+    {"name_of_dot_step", kSmall, "./p.xml", false,
+     "Cannot add to the archive: entry name not unpacked as one file everywhere (not UTF-8, an "
+     "empty or \".\" step, a control character or one of : * ? \" < > |, a step ending in a dot "
+     "or blank, or a device name): ./p.xml",
+     true},
     {"zip_write_fails", kSmall, "p.xml", true, "Cannot write the archive: forced failure", true},
 };
 class AsicFailureTest : public ::testing::TestWithParam<FailureCase> {

@@ -91,6 +91,20 @@ constexpr BadNameCase kBadNames[] = {
     {"climbs_out", "../x.xml", "b", Kind::kClimbingName, "../x.xml"},
     {"climbs_out_deeper", "a/../../x.xml", "b", Kind::kClimbingName, "a/../../x.xml"},
     {"twice", "mimetype", "mimetype", Kind::kDuplicateName, "mimetype"},
+    // Names that pass the above but unpack to another name, to no file or onto another entry.
+    {"twice_but_for_case", "META-INF/a.xml", "meta-inf/A.XML", Kind::kDuplicateName,
+     "meta-inf/A.XML"},
+    {"dot_step", "a/./p.xml", "b", Kind::kUnsafeName, "a/./p.xml"},
+    {"lone_dot", ".", "b", Kind::kUnsafeName, "."},
+    {"empty_step", "a//p.xml", "b", Kind::kUnsafeName, "a//p.xml"},
+    {"folder_only", "p.xml/", "b", Kind::kUnsafeName, "p.xml/"},
+    {"trailing_dot", "p.xml.", "b", Kind::kUnsafeName, "p.xml."},
+    {"trailing_blank", "a /p.xml", "b", Kind::kUnsafeName, "a /p.xml"},
+    {"control_character", "p\x01.xml", "b", Kind::kUnsafeName, "p\x01.xml"},
+    {"colon", "c:p.xml", "b", Kind::kUnsafeName, "c:p.xml"},
+    {"device_name", "a/Con.xml", "b", Kind::kUnsafeName, "a/Con.xml"},
+    {"device_name_numbered", "LPT1", "b", Kind::kUnsafeName, "LPT1"},
+    {"not_utf8", "p\xff.xml", "b", Kind::kUnsafeName, "p\xff.xml"},
 };
 class ZipBadNameTest : public ::testing::TestWithParam<BadNameCase> {};
 
@@ -106,9 +120,28 @@ TEST_P(ZipBadNameTest, WriteFailsWithReason) {
 INSTANTIATE_TEST_SUITE_P(Cases, ZipBadNameTest, ::testing::ValuesIn(kBadNames),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST_F(ZipWriterTest, DotsInsideNamesAreFine) {
+TEST_F(ZipWriterTest, DotsInsideNamesAndUtf8AreFine) {
   ZipWriter z;
   z.AddEntry("a..b/..c.xml", "x");
+  z.AddEntry("Betaling \xC3\x86\xC3\x98\xC3\x85 com10.xml", "y");
+  ZipWriter::Failure error;
+  EXPECT_TRUE(z.Write(error)) << error.detail;
+}
+
+// ZIP keeps a name's length in 16 bits, file systems a step's in 255 bytes.
+TEST_F(ZipWriterTest, NamesTooLongForZipOrFileSystemsFail) {
+  std::string long_name;
+  while (long_name.size() <= 65535) long_name += std::string(200, 'a') + "/";
+  long_name += "p.xml";
+  for (const std::string& name : {std::string(256, 'a'), long_name}) {
+    ZipWriter z;
+    z.AddEntry(name, "x");
+    ZipWriter::Failure error;
+    EXPECT_FALSE(z.Write(error));
+    EXPECT_EQ(error.kind, Kind::kLongName) << name.size();
+  }
+  ZipWriter z;
+  z.AddEntry(std::string(255, 'a'), "x");
   ZipWriter::Failure error;
   EXPECT_TRUE(z.Write(error)) << error.detail;
 }

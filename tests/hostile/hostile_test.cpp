@@ -880,5 +880,57 @@ TEST(HelpPages, EveryCommandHasTheManualSections) {
   }
 }
 
+// ---- Silent omissions: every reading says what it dropped, nothing vanishes from a package ----
+
+TEST(SilentOmissions, EveryReadingCommandWarnsOfADroppedRecord) {
+  Folders f("omissions_read");
+  auto lines = BbsOcrLines();
+  lines[2].replace(31, 18, "000000000001020,00");  // record 30 amount with a comma: dropped
+  test::WriteFileBytes(f.in + "/ocr.txt", Join(lines));
+  const std::set<std::string> before = Tree(f.root);
+  for (const char* command : {"read", "sum", "split"}) {
+    SCOPED_TRACE(command);
+    Outcome o = RunCli({command, f.in + "/ocr.txt"}, f.in, f.cap);
+    ExpectClean(o, 0, before, f, f.in);
+    EXPECT_EQ(o.err.rfind("sorvalen: warning: Rec30: line 3: ", 0), 0u) << o.err;
+    if (std::string(command) == "sum") {
+      EXPECT_EQ(o.out, "500\n");
+    }
+  }
+}
+
+TEST(SilentOmissions, AsicRefusesTextsAndNamesItCannotCarry) {
+  Folders f("omissions_asic");
+  const std::string xml =
+      "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\"><CstmrCdtTrfInitn>"
+      "<GrpHdr><MsgId>H-1</MsgId></GrpHdr></CstmrCdtTrfInitn></Document>";
+  test::WriteFileBytes(f.in + "/p.xml", xml);
+  const std::set<std::string> before = Tree(f.root);
+  struct Case {
+    std::string name, ssn, reference;
+  };
+  const Case cases[] = {
+      {"p.xml", "0101\xFF", "R"},
+      {"p.xml", "1", std::string("R\x01", 2)},
+      {"p.xml", "1", "\xC3\x28"},
+      {"./p.xml", "1", "R"},
+      {"a//p.xml", "1", "R"},
+      {"p.xml.", "1", "R"},
+      {"nul.xml", "1", "R"},
+      {"MIMETYPE", "1", "R"},
+      {"Meta-Inf/manifest.xml", "1", "R"},
+      {std::string(300, 'a'), "1", "R"},
+      {"a/" + std::string(70000, 'b'), "1", "R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 40) + " " + c.ssn + " " + c.reference);
+    Outcome o = RunCli({"asic", "--name", c.name, "--ssn", c.ssn, "--auth-ref", c.reference,
+                        "--out", f.out + "/o.asice", f.in + "/p.xml"},
+                       f.in, f.cap);
+    ExpectClean(o, 1, before, f);
+    EXPECT_FALSE(fs::exists(f.out + "/o.asice"));
+  }
+}
+
 }  // namespace
 }  // namespace sorvalen

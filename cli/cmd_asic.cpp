@@ -1,15 +1,11 @@
 // sorvalen asic --name NAME --ssn SSN --auth-ref REF [--auth-time T] --out OUT.asice FILE
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "cli_support.h"
 #include "commands.h"
-#include "common/messages.h"
+#include "common/output_file.h"
 
 namespace sorvalen::cli {
 namespace {
@@ -23,21 +19,13 @@ struct AsicOptions {
   std::string file;
 };
 
-// Writes the archive; a partial file is removed. Throws UsageError when OUT cannot be written.
+// Writes the archive beside OUT and moves it into place when complete (an earlier OUT stays as
+// it was on failure; a symbolic link at OUT is refused). Throws UsageError when OUT cannot be
+// written.
 void WriteArchive(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    const int err = errno;
-    throw UsageError(std::string(msg::kCliCannotOpen) + path + ": " +
-                     std::strerror(err ? err : EACCES));
-  }
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    throw UsageError(std::string(msg::kCliCannotWrite) + path);
-  }
+  OutputFile out;
+  if (!out.Open(path, OutputFile::Existing::kReplace) || !out.Write(bytes) || !out.Commit())
+    throw UsageError(out.m_error);
 }
 
 int RunAsic(const AsicOptions& o) {

@@ -140,8 +140,9 @@ bool OutputFile::Open(const std::string& path, Existing mode) noexcept {
     buffer_.clear();
     buffer_.reserve(kBufferSize);
 
+    // kKeep looks at each name only when placing the file under it.
     struct stat st {};
-    existed_ = ::lstat(path.c_str(), &st) == 0;
+    existed_ = mode == Existing::kReplace && ::lstat(path.c_str(), &st) == 0;
     if (existed_ && S_ISLNK(st.st_mode)) return Fail(msg::kOutIsLink, path, 0);
     if (existed_ && S_ISDIR(st.st_mode)) return Fail(msg::kCannotOpen, path, EISDIR);
     dev_ = st.st_dev;

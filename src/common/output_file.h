@@ -45,8 +45,8 @@ class OutputFile {
   static std::string SplitPath(std::string_view path, std::string& folder, std::string& name);
 
   // Prepares the write of path (folder/name as SplitPath takes it): checks the name, refuses a
-  // symbolic link at it, notes what is there now and creates the temporary file. False with
-  // m_error set on failure (nothing is left behind).
+  // symbolic link at it (kReplace), notes what is there now and creates the temporary file.
+  // False with m_error set on failure (nothing is left behind).
   bool Open(const std::string& path, Existing mode) noexcept;
   // Appends bytes (buffered). False with m_error set; later writes and the commit then fail too.
   bool Write(std::string_view bytes) noexcept;

@@ -21,6 +21,7 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kLockTries = 3000;  // 10 ms apart: a writer holding the folder longer is stuck
 constexpr int kTempTries = 16;
+constexpr std::size_t kTempNameKept = 200;  // + "." + pid + "." + 16 hex digits + ".tmp" <= 255
 
 // A name as an error text shows it: control characters (NUL among them) as \xNN.
 std::string Shown(std::string_view name) {
@@ -151,7 +152,9 @@ bool OutputFile::Open(const std::string& path, Existing mode) noexcept {
     size_ = st.st_size;
     if (fault::ShouldFail("file.open")) return Fail(msg::kCannotOpen, path, EIO);
 
-    const std::string prefix = folder_ + "/." + name + "." + std::to_string(::getpid()) + ".";
+    // The name is shortened so that the temporary name fits wherever the target's name fits.
+    const std::string prefix = folder_ + "/." + name.substr(0, kTempNameKept) + "." +
+                               std::to_string(::getpid()) + ".";
     for (int i = 0; i < kTempTries && fd_ < 0; ++i) {
       std::string temp = prefix + RandomHex() + ".tmp";
       fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -158,6 +158,16 @@ TEST_F(OutputFileTest, KeepModeNeverReplacesAndMovesOnToTheNextName) {
   EXPECT_FALSE(fs::exists(Path("q.txt")));
 }
 
+// The temporary name beside a name of the longest length a folder takes still fits.
+TEST_F(OutputFileTest, LongestFileNameIsWritten) {
+  const std::string name(255, 'n');
+  OutputFile out;
+  ASSERT_TRUE(out.Open(Path(name), OutputFile::Existing::kReplace)) << out.m_error;
+  ASSERT_TRUE(out.Write("x"));
+  ASSERT_TRUE(out.Commit()) << out.m_error;
+  EXPECT_EQ(Names(), std::set<std::string>{name});
+}
+
 TEST_F(OutputFileTest, UncommittedFileLeavesNothing) {
   {
     OutputFile out;

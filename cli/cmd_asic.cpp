@@ -2,9 +2,11 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cli_support.h"
 #include "commands.h"
+#include "common/messages.h"
 #include "common/output_file.h"
 
 namespace sorvalen::cli {
@@ -24,8 +26,19 @@ struct AsicOptions {
 // written.
 void WriteArchive(const std::string& path, const std::string& bytes) {
   OutputFile out;
-  if (!out.Open(path, OutputFile::Existing::kReplace) || !out.Write(bytes) || !out.Commit())
-    throw UsageError(out.m_error);
+  if (out.Open(path, OutputFile::Existing::kReplace) && out.Write(bytes) && out.Commit()) return;
+  // The system's failures in the command's own words ("cannot open OUT: reason"); a refused
+  // name or link keeps the text that says why.
+  std::string error = out.m_error;
+  for (const auto& [library, command] : {std::pair{msg::kCannotOpen, msg::kCliCannotOpen},
+                                         std::pair{msg::kCannotWrite, msg::kCliCannotWrite},
+                                         std::pair{msg::kCannotClose, msg::kCliCannotWrite}}) {
+    if (error.rfind(library, 0) == 0) {
+      error = std::string(command) + error.substr(library.size());
+      break;
+    }
+  }
+  throw UsageError(error);
 }
 
 int RunAsic(const AsicOptions& o) {

@@ -59,7 +59,7 @@ inline constexpr std::string_view kOutOfMemory = "Out of memory";
 // OutputFile: every file written. The name texts are followed by the name as given (control
 // characters as \xNN), the others by the path.
 inline constexpr std::string_view kOutNoFolder = "No destination folder given";
-inline constexpr std::string_view kOutNoName = "No file name given: ";
+inline constexpr std::string_view kOutNoName = "No file name given";
 inline constexpr std::string_view kOutBadName =
     "Not a plain file name inside the destination folder (\"/\", NUL, \".\" or \"..\"): ";
 inline constexpr std::string_view kOutIsLink = "Refusing to write through a symbolic link: ";

@@ -109,7 +109,10 @@ std::string OutputFile::SplitPath(std::string_view path, std::string& folder, st
     folder = slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
     name = path.substr(slash + 1);
   }
-  if (name.empty()) return std::string(msg::kOutNoName) + Shown(path);
+  if (name.empty()) {
+    return path.empty() ? std::string(msg::kOutNoName)
+                        : std::string(msg::kOutNoName) + ": " + Shown(path);
+  }
   return CheckName(name);
 }
 
@@ -153,8 +156,8 @@ bool OutputFile::Open(const std::string& path, Existing mode) noexcept {
     if (fault::ShouldFail("file.open")) return Fail(msg::kCannotOpen, path, EIO);
 
     // The name is shortened so that the temporary name fits wherever the target's name fits.
-    const std::string prefix = folder_ + "/." + name.substr(0, kTempNameKept) + "." +
-                               std::to_string(::getpid()) + ".";
+    const std::string prefix =
+        folder_ + "/." + name.substr(0, kTempNameKept) + "." + std::to_string(::getpid()) + ".";
     for (int i = 0; i < kTempTries && fd_ < 0; ++i) {
       std::string temp = prefix + RandomHex() + ".tmp";
       fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -166,7 +169,7 @@ bool OutputFile::Open(const std::string& path, Existing mode) noexcept {
     }
     if (fd_ < 0) return Fail(msg::kCannotOpen, path, EEXIST);
     // A replaced file keeps its permissions, as it would have when truncated in place.
-    if (existed_ && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
+    if (existed_ && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 0777);
     return true;
   } catch (...) {
     return Fail(msg::kOutOfMemory, {}, 0);

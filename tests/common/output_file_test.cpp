@@ -39,9 +39,15 @@ TEST_F(OutputFileTest, NameChecks) {
     bool fine;
   };
   const Case cases[] = {
-      {"TILTB.TBD", true},  {"ITILTB_01.TBD", true}, {"...", true},
-      {"TILTB...TBD", true}, {"", false},             {".", false},
-      {"..", false},         {"a/b", false},          {"TILTB/../x.TBD", false},
+      {"TILTB.TBD", true},
+      {"ITILTB_01.TBD", true},
+      {"...", true},
+      {"TILTB...TBD", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"a/b", false},
+      {"TILTB/../x.TBD", false},
       {std::string("a\0b", 3), false},
   };
   for (const Case& c : cases) {
@@ -56,6 +62,7 @@ TEST_F(OutputFileTest, NameChecks) {
   EXPECT_EQ(OutputFile::SplitPath("x", folder, name), "");
   EXPECT_EQ(folder, "");
   EXPECT_EQ(OutputFile::SplitPath("out/", folder, name), "No file name given: out/");
+  EXPECT_EQ(OutputFile::SplitPath("", folder, name), "No file name given");
   EXPECT_NE(OutputFile::SplitPath(std::string("out\0/x", 6), folder, name).find("out\\x00/x"),
             std::string::npos);
 }
@@ -92,8 +99,8 @@ TEST_F(OutputFileTest, FailureLeavesTheEarlierFileUntouched) {
     WriteFileBytes(Path("f.txt"), "earlier\r\n");
     fault::ScopedFailure fail(c.hook);
     OutputFile out;
-    const bool ok = out.Open(Path("f.txt"), OutputFile::Existing::kReplace) &&
-                    out.Write("later") && out.Commit();
+    const bool ok = out.Open(Path("f.txt"), OutputFile::Existing::kReplace) && out.Write("later") &&
+                    out.Commit();
     EXPECT_FALSE(ok);
     std::string want = c.error;
     want.replace(want.find("%P"), 2, Path("f.txt"));

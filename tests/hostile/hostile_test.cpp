@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/schema_validation.h"
@@ -990,6 +991,23 @@ TEST(OutputNames, EmptyFolderAndClientNamesLeavingTheFolderAreRefused) {
   });
   EXPECT_EQ(o.out.rfind("0 untouched\nWritePaymentfile: Not a plain file name", 0), 0u) << o.out;
   EXPECT_TRUE(fs::is_empty(f.out));
+  // `asic --out` names a file: an empty text, a folder or a climbing name is no file name.
+  test::WriteFileBytes(f.in + "/p.xml", "<Document><A>1</A></Document>\n");
+  const std::pair<std::string, std::string> asic_outs[] = {
+      {"", "sorvalen: No file name given\n"},
+      {f.out + "/", "sorvalen: No file name given: " + f.out + "/\n"},
+      {f.out + "/..", "sorvalen: Not a plain file name inside the destination folder"},
+      {f.out + "/.", "sorvalen: Not a plain file name inside the destination folder"},
+  };
+  for (const auto& [out, error] : asic_outs) {
+    SCOPED_TRACE("asic --out " + out);
+    const std::set<std::string> before = Tree(f.root);
+    Outcome a = RunCli({"asic", "--name", "p.xml", "--ssn", "01017012345", "--auth-ref", "R",
+                        "--out", out, "p.xml"},
+                       f.in, f.cap);
+    ExpectClean(a, 2, before, f);
+    EXPECT_EQ(a.err.rfind(error, 0), 0u) << a.err;
+  }
 }
 
 // A link planted at the output name: refused for the fixed names of `write` and `asic --out`
@@ -1034,8 +1052,8 @@ TEST(OutputLinks, ALinkAtTheOutputNameIsNeverFollowed) {
                           "--out", f.out + "/p.asice", "p.xml"},
                          f.in, f.cap);
       ExpectClean(o, 2, before, f);
-      EXPECT_EQ(o.err, "sorvalen: Refusing to write through a symbolic link: " + f.out +
-                           "/p.asice\n");
+      EXPECT_EQ(o.err,
+                "sorvalen: Refusing to write through a symbolic link: " + f.out + "/p.asice\n");
       EXPECT_TRUE(fs::is_symlink(f.out + "/p.asice"));
       victim_unchanged();
     }
@@ -1053,7 +1071,8 @@ TEST(OutputLinks, ALinkAtTheOutputNameIsNeverFollowed) {
     ASSERT_EQ(parts.size(), 2u) << first.out;
     test::WriteFileBytes(f.out + "/r.txt", TwoAccountReturn());
     test::WriteFileBytes(victim, "VICTIM");
-    for (const Json& part : parts) fs::create_symlink(victim, f.out + "/" + part.get<std::string>());
+    for (const Json& part : parts)
+      fs::create_symlink(victim, f.out + "/" + part.get<std::string>());
     const std::set<std::string> before = Tree(f.root);
     Outcome o = RunCli({"split", "r.txt"}, f.out, f.cap);
     ExpectClean(o, 0, before, f, f.out);
@@ -1208,8 +1227,8 @@ TEST(OutputConcurrency, TwoWritersOfOneFileNeverBothSucceed) {
       FolderLockHeld lock(f.out);
       runs.push_back(StartWrite(f.out, "first.json", f.in, f.cap + "/1"));
       runs.push_back(StartWrite(f.out, "second.json", f.in, f.cap + "/2"));
-      ASSERT_TRUE(AwaitTemporaryFiles(f.out, 2, runs)) << Finish(runs[0]).err
-                                                        << Finish(runs[1]).err;
+      ASSERT_TRUE(AwaitTemporaryFiles(f.out, 2, runs))
+          << Finish(runs[0]).err << Finish(runs[1]).err;
     }
     const Outcome first = Finish(runs[0]), second = Finish(runs[1]);
     ASSERT_EQ((first.status == 0) + (second.status == 0), 1)

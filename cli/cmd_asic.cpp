@@ -1,15 +1,13 @@
 // sorvalen asic --name NAME --ssn SSN --auth-ref REF [--auth-time T] --out OUT.asice FILE
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cli_support.h"
 #include "commands.h"
 #include "common/messages.h"
+#include "common/output_file.h"
 
 namespace sorvalen::cli {
 namespace {
@@ -23,21 +21,24 @@ struct AsicOptions {
   std::string file;
 };
 
-// Writes the archive; a partial file is removed. Throws UsageError when OUT cannot be written.
+// Writes the archive beside OUT and moves it into place when complete (an earlier OUT stays as
+// it was on failure; a symbolic link at OUT is refused). Throws UsageError when OUT cannot be
+// written.
 void WriteArchive(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    const int err = errno;
-    throw UsageError(std::string(msg::kCliCannotOpen) + path + ": " +
-                     std::strerror(err ? err : EACCES));
+  OutputFile out;
+  if (out.Open(path, OutputFile::Existing::kReplace) && out.Write(bytes) && out.Commit()) return;
+  // The system's failures in the command's own words ("cannot open OUT: reason"); a refused
+  // name or link keeps the text that says why.
+  std::string error = out.m_error;
+  for (const auto& [library, command] : {std::pair{msg::kCannotOpen, msg::kCliCannotOpen},
+                                         std::pair{msg::kCannotWrite, msg::kCliCannotWrite},
+                                         std::pair{msg::kCannotClose, msg::kCliCannotWrite}}) {
+    if (error.rfind(library, 0) == 0) {
+      error = std::string(command) + error.substr(library.size());
+      break;
+    }
   }
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    throw UsageError(std::string(msg::kCliCannotWrite) + path);
-  }
+  throw UsageError(error);
 }
 
 int RunAsic(const AsicOptions& o) {

@@ -57,7 +57,11 @@ const ManPage kPages[] = {
      "the payments with WritePaymentfile into DIR. Prints\n"
      "  {\"file\": PATH, \"HeadSequencenr\": N, \"TelepayTransSequence\": N}\n"
      "with the sequence counters as the Paymentfile holds them after the\n"
-     "call: keep them for the next file. A failed write leaves no file.\n"
+     "call: keep them for the next file. The file is written beside its\n"
+     "name and moved into place when complete: a failed write leaves an\n"
+     "earlier file of that name as it was, a symbolic link at the name is\n"
+     "refused, and when another run places the same file meanwhile, its\n"
+     "file is kept and this run fails. One run after another replaces it.\n"
      "\n"
      "settings keys are the Paymentfile writing settings: Companyname,\n"
      "OrgNumber, GiroFromSetting, BBSCustomerid, BBSContractid,\n"
@@ -84,7 +88,10 @@ const ManPage kPages[] = {
      "0  the file was written (with --stdout: the XML was printed).\n"
      "1  the library refused: its message, one line starting \"sorvalen: \"\n"
      "   (a flat format with --stdout, a missing setting, a folder that\n"
-     "   cannot be written, an amount too large for its field, ...).\n"
+     "   is empty or cannot be written, a UseClientSpecificFilename that\n"
+     "   is no plain part of a file name, a link at the file's name,\n"
+     "   another run writing the same file, an amount too large for its\n"
+     "   field, ...).\n"
      "2  usage error: an unknown --format or --type word, an --iso-version\n"
      "   that does not fit the format and type, an input that\n"
      "   cannot be opened, malformed JSON, an unknown property or a value\n"
@@ -138,10 +145,11 @@ const ManPage kPages[] = {
      "receipts, BBS files from the clearing house, camt.054 debit\n"
      "notifications) into the file's own folder, under the file's name with\n"
      "the account added (characters other than letters, digits, - and _\n"
-     "become _; a name already taken gets a counter; nothing is\n"
-     "overwritten). Prints the JSON array of the parts' paths, in order.\n"
-     "When a reader had to drop records, their reason goes to standard\n"
-     "error as a \"sorvalen: warning: \" line.",
+     "become _; a name already taken, also by a symbolic link, gets a\n"
+     "counter; nothing is overwritten or written through a link). Prints\n"
+     "the JSON array of the parts' paths, in order. When a reader had to\n"
+     "drop records, their reason goes to standard error as a\n"
+     "\"sorvalen: warning: \" line.",
      "0  the parts were written (the array may be empty).\n"
      "1  \"no known kind of file\", \"unsupported version N of MESSAGE\", or a\n"
      "   part could not be written: the parts written are printed, then\n"
@@ -176,11 +184,13 @@ const ManPage kPages[] = {
      "to OUT.asice: the payment file under NAME, an approval data document\n"
      "with the approver's national identity number and BankID\n"
      "authentication reference, and a manifest with the SHA-256 digests of\n"
-     "both. No signature is added. --auth-time is accepted and not used.",
+     "both. No signature is added. --auth-time is accepted and not used.\n"
+     "The archive is written beside OUT.asice and moved into place when\n"
+     "complete; a symbolic link at OUT.asice is refused.",
      "0  the archive was written.\n"
      "1  the library refused (\"Cant load paymentfileSB\", ...).\n"
-     "2  usage error, or OUT.asice cannot be opened or written (no partial\n"
-     "   file is left).",
+     "2  usage error, or OUT.asice cannot be written (an earlier file of\n"
+     "   that name is left as it was, and no partial file).",
      "sorvalen asic --name pain.001.xml --ssn 01017012345 \\\n"
      "    --auth-ref 9578-6000-4-123456 --out approval.asice pain.001.xml"},
 

@@ -74,6 +74,17 @@ inline constexpr std::string_view kCannotWrite = "Cannot write ";
 inline constexpr std::string_view kCannotClose = "Cannot close ";
 inline constexpr std::string_view kReadPastEnd = "Input past end of file";
 inline constexpr std::string_view kOutOfMemory = "Out of memory";
+// OutputFile: every file written. The name texts are followed by the name as given (control
+// characters as \xNN), the others by the path.
+inline constexpr std::string_view kOutNoFolder = "No destination folder given";
+inline constexpr std::string_view kOutNoName = "No file name given";
+inline constexpr std::string_view kOutBadName =
+    "Not a plain file name inside the destination folder (\"/\", NUL, \".\" or \"..\"): ";
+inline constexpr std::string_view kOutIsLink = "Refusing to write through a symbolic link: ";
+inline constexpr std::string_view kOutChanged =
+    "Another writer created or replaced the file meanwhile; it is kept and nothing was written: ";
+inline constexpr std::string_view kOutFolderBusy =
+    "The destination folder stays locked by another writer: ";
 
 // ---- BBS writer ----
 inline constexpr std::string_view kBbsForeignNotSupported =

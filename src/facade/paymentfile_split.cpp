@@ -1,13 +1,11 @@
 // Totals per account and splitting a received file into one part per account.
 //
 // Parts are placed beside the input file, named by InsertFileNameSuffix with "_" + the account
-// (made safe for a file name) and, when that name is taken, a counter. A part file is created
-// exclusively, so an existing file is never overwritten; after 1000 taken names the account gets
+// (made safe for a file name) and, when that name is taken, a counter. A part file never replaces
+// an existing file or link (PartWriter); after 1000 taken names the account gets
 // no part and m_error says why. Flat parts keep the input's bytes (ISO-8859-1 in and out) with
 // CR LF line ends; control totals of the input are copied, not recomputed.
-#include <fcntl.h>
 #include <libxml/tree.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -23,6 +21,7 @@
 #include "common/file.h"
 #include "common/fixed_width.h"
 #include "common/messages.h"
+#include "common/output_file.h"
 #include "common/subroutines.h"
 #include "common/xml_query.h"
 #include "platform/codec.h"
@@ -73,42 +72,11 @@ std::string AccountForFileName(std::string_view account) {
   return out;
 }
 
-// Writes bytes to a file that must not exist yet (O_EXCL). kTaken when the name exists (also
-// when another writer took it since it was found free); kFailed with error set when the file
-// cannot be created or written (a partial file is removed). Fault hook names: "split.create",
-// "split.write".
-enum class CreateResult { kCreated, kTaken, kFailed };
-CreateResult CreateNewFile(const std::string& path, std::string_view bytes, std::string& error) {
-  if (fault::ShouldFail("split.create")) {
-    error = S(msg::kSplitCannotCreate) + path + ": " + std::strerror(EACCES);
-    return CreateResult::kFailed;
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return CreateResult::kTaken;
-    error = S(msg::kSplitCannotCreate) + path + ": " + std::strerror(errno);
-    return CreateResult::kFailed;
-  }
-  int err = 0;
-  for (std::size_t done = 0; done < bytes.size() && err == 0;) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (err == 0 && fault::ShouldFail("split.write")) err = ENOSPC;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
-    ::unlink(path.c_str());
-    error = S(msg::kSplitCannotWrite) + path + ": " + std::strerror(err);
-    return CreateResult::kFailed;
-  }
-  return CreateResult::kCreated;
-}
-
-// Chooses target names and creates the part files of one split.
+// Chooses target names and creates the part files of one split. A part is written beside its
+// first candidate name and moved to the first name that is free when it is complete; no existing
+// file (nor a symbolic link) is ever replaced, and a name another writer takes in between is
+// skipped. Fault hook names: "split.create" (the file cannot be created), "split.write" (the
+// disk is full once every byte is written).
 class PartWriter {
  public:
   PartWriter(std::string input, SplitMode mode, const SplitErrors& errors)
@@ -119,17 +87,33 @@ class PartWriter {
   // written; error then says why.
   std::optional<std::string> Place(const std::string& g, std::string_view bytes) {
     std::string candidate = InsertFileNameSuffix(input_, "_" + AccountForFileName(g), false);
+    OutputFile file;
+    if (mode_ == SplitMode::kFiles) {
+      if (fault::ShouldFail("split.create")) {
+        errors_.Set(S(msg::kSplitCannotCreate) + candidate + ": " + std::strerror(EACCES));
+        return std::nullopt;
+      }
+      if (!file.Open(candidate, OutputFile::Existing::kKeep) || !file.Write(bytes)) {
+        errors_.Set(file.m_error);
+        return std::nullopt;
+      }
+      if (fault::ShouldFail("split.write")) {
+        errors_.Set(S(msg::kSplitCannotWrite) + candidate + ": " + std::strerror(ENOSPC));
+        return std::nullopt;
+      }
+    }
     for (int k = 0; k <= kMaxCounter; ++k) {
       if (k > 0) candidate = InsertFileNameSuffix(candidate, "_" + std::to_string(k), true);
-      if (used_.count(candidate) || cFile::FileExist(candidate)) continue;
+      if (used_.count(candidate)) continue;
       if (mode_ == SplitMode::kFiles) {
-        std::string error;
-        const CreateResult created = CreateNewFile(candidate, bytes, error);
-        if (created == CreateResult::kTaken) continue;
-        if (created == CreateResult::kFailed) {
-          errors_.Set(error);
+        const OutputFile::Placed placed = file.CommitAs(candidate);
+        if (placed == OutputFile::Placed::kTaken) continue;
+        if (placed == OutputFile::Placed::kFailed) {
+          errors_.Set(file.m_error);
           return std::nullopt;
         }
+      } else if (cFile::FileExist(candidate)) {
+        continue;
       }
       used_.insert(candidate);
       return candidate;

@@ -1,15 +1,14 @@
 // The write half of Paymentfile: picks the writer of the family, hands it the settings, lets it
 // format the payments and writes the result to a file or into the host's buffer.
 //
-// A flat file (BBS, Telepay) is written as Windows-1252 lines ending in CR LF. It is complete or
-// absent: a failed write or close removes the partial file, and the sequence counters are taken
-// back from the writer only after the whole file is written (or when it had no lines at all).
+// A flat file (BBS, Telepay) is written as Windows-1252 lines ending in CR LF. Every file is
+// written beside its target and moved into place when complete (OutputFile): a failure leaves an
+// earlier file untouched, and the sequence counters are taken back from the writer only after the
+// whole file is in place (or when it had no lines at all).
 #include <cerrno>
 #include <concepts>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -20,8 +19,10 @@
 #include "common/errors.h"
 #include "common/file.h"
 #include "common/messages.h"
+#include "common/output_file.h"
 #include "iso20022/out/camt055_writer.h"
 #include "iso20022/out/pain001_writer.h"
+#include "platform/codec.h"
 #include "platform/fault_hook.h"
 #include "platform/text_table.h"
 #include "platform/xml_tree.h"
@@ -75,44 +76,38 @@ iso_out::IsoVersion IsoVersionOf(std::int16_t setting) {
 
 // ---- Files ----
 
-// The rows of a line list as lines of path (created or truncated). On a failed open, write or
-// close the partial file is removed and error holds cFile's description.
+// The rows of a line list as Windows-1252 lines ending in CR LF, the whole content of path.
+// The file appears complete or not at all (an earlier file stays as it was on any failure);
+// error then holds the description.
 bool WriteFlatFile(const std::string& path, const TextTable& lines, std::string& error) {
-  cFile file;
-  if (!file.OpenFile(path, true, false)) {
+  OutputFile file;
+  if (!file.Open(path, OutputFile::Existing::kReplace)) {
     error = file.m_error;
     return false;
   }
-  for (std::size_t row = 1; row <= lines.RowCount() && !file.HadWriteError(); ++row)
-    file.WriteLine(lines.LineAt(row));
-  if (file.Closefile()) return true;
+  std::string line;
+  for (std::size_t row = 1; row <= lines.RowCount(); ++row) {
+    line.clear();
+    AppendEncoded(line, lines.LineAt(row), Encoding::kWindows1252);
+    line += "\r\n";
+    if (!file.Write(line)) break;
+  }
+  if (file.Commit()) return true;
   error = file.m_error;
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
   return false;
 }
 
-// The document's text as the whole content of path (created or truncated); a failure removes
-// the partial file and leaves the description in error. Fault hook: "save".
+// The document's text as the whole content of path, complete or not at all; the description of
+// a failure is left in error. Fault hook: "save" (the file cannot be created).
 bool SaveDocument(const std::string& path, const std::string& xml, std::string& error) {
-  errno = 0;
-  std::FILE* f = fault::ShouldFail("save") ? nullptr : std::fopen(path.c_str(), "wbe");
-  if (f == nullptr) {
-    error = std::string(msg::kCannotOpen) + path + ": " + std::strerror(errno ? errno : EIO);
+  if (fault::ShouldFail("save")) {
+    error = std::string(msg::kCannotOpen) + path + ": " + std::strerror(EIO);
     return false;
   }
-  errno = 0;
-  const bool written =
-      std::fwrite(xml.data(), 1, xml.size(), f) == xml.size() && std::fflush(f) == 0;
-  int err = errno;
-  errno = 0;
-  const bool closed = std::fclose(f) == 0;
-  if (written && closed) return true;
-  if (written) err = errno;
-  error = std::string(written ? msg::kCannotClose : msg::kCannotWrite) + path + ": " +
-          std::strerror(err ? err : EIO);
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  OutputFile file;
+  if (file.Open(path, OutputFile::Existing::kReplace) && file.Write(xml) && file.Commit())
+    return true;
+  error = file.m_error;
   return false;
 }
 
@@ -259,9 +254,19 @@ bool Paymentfile::WritePaymentfile(std::int16_t paymentformat, std::int16_t paym
       m_error = std::string(msg::kNotSupportedOnFormat);
       return false;
     }
-    const std::string path =
-        cFile::EnsureLastSlash(destpath) +
+    // The file stays inside destpath under the name reported: no empty folder (it would be the
+    // root), and a client part that is no plain piece of a file name is refused.
+    if (destpath.empty()) {
+      m_error = std::string(msg::kWritePrefix) + std::string(msg::kOutNoFolder);
+      return false;
+    }
+    const std::string name =
         FileName(paymentformat, paymenttype, UseFilePrefix, UseClientSpecificFilename);
+    if (std::string bad = OutputFile::CheckName(name); !bad.empty()) {
+      m_error = std::string(msg::kWritePrefix) + bad;
+      return false;
+    }
+    const std::string path = cFile::EnsureLastSlash(destpath) + name;
 
     return std::visit(
         [&](auto& w) -> bool {

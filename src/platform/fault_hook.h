@@ -2,8 +2,9 @@
 // without a broken disk. Production code asks ShouldFail(name) at each point that can fail in
 // the operating system; the answer is true only while a test has armed that name.
 //
-// Names in use: "file.open", "file.write", "file.close" (cFile), "digest" (Sha256). Other parts add their own
-// ("save", "zip", ...). Arming is per thread, so parallel tests do not disturb each other.
+// Names in use: "file.open", "file.write", "file.close" (cFile and OutputFile), "file.sync"
+// (OutputFile), "digest" (Sha256). Other parts add their own ("save", "zip", ...). Arming is per
+// thread, so parallel tests do not disturb each other.
 #pragma once
 
 #include <string>

@@ -143,7 +143,7 @@ const WriteFailureCase kWriteFailures[] = {
      "WritePaymentfile: Cannot open %D/missing/DIRREM.BBS: No such file or directory"},
     {"disk_full", 1, 3,
      [](Paymentfile&, Collection<Payment>&, const std::string& dir) {
-       fs::create_symlink("/dev/full", dir + "/DIRREM.BBS");
+       fault::FailNext("file.sync");
        return dir;
      },
      "WritePaymentfile: Cannot write %D/DIRREM.BBS: No space left on device"},
@@ -298,7 +298,7 @@ TEST_F(IsoWriteTest, FailedSaveLeavesNoFile) {
             "WritePaymentfile:Cannot open " + dir + "/ISO20022.xml: Input/output error");
   EXPECT_TRUE(written.empty());
   EXPECT_TRUE(fs::is_empty(dir));
-  fs::create_symlink("/dev/full", dir + "/ISO20022.xml");
+  fault::FailNext("file.sync");
   EXPECT_FALSE(pf.WritePaymentfile(3, 3, payments, dir, written));
   EXPECT_EQ(pf.m_error,
             "WritePaymentfile:Cannot write " + dir + "/ISO20022.xml: No space left on device");

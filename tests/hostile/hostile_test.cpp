@@ -6,7 +6,9 @@
 //
 // Big inputs are generated into the build tree when a row runs and deleted after it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,10 +22,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/schema_validation.h"
 #include "json/output.h"
+#include "platform/fault_hook.h"
 #include "sorvalen/sorvalen.h"
 #include "support/paths.h"
 
@@ -929,6 +933,399 @@ TEST(SilentOmissions, AsicRefusesTextsAndNamesItCannotCarry) {
                        f.in, f.cap);
     ExpectClean(o, 1, before, f);
     EXPECT_FALSE(fs::exists(f.out + "/o.asice"));
+  }
+}
+
+// ---- Where files land: names, links, full disk and concurrent writers ----
+//
+// Every file written lands in the folder asked for, under the name reported, never through a
+// symbolic link; a failure keeps an earlier file byte for byte; of two writers of one file at
+// the same time exactly one succeeds.
+
+// A domestic Telepay write input: one payment to payee, the settings' file name part client.
+std::string WriteInputJson(const std::string& client, const std::string& payee = "Kari Nordmann") {
+  Json in;
+  in["settings"]["OrgNumber"] = "987654321";
+  in["settings"]["UseClientSpecificFilename"] = client;
+  Json pay;
+  pay["Name"] = payee;
+  pay["Giro"] = "98765432109";
+  pay["GiroPaidFrom"] = "12345678903";
+  pay["paymentdate"] = "2024-03-20";
+  pay["SubPayments"] = Json::array({Json{{"Amount", "10"}, {"KID", "1234567890128"}}});
+  in["payments"] = Json::array({pay});
+  return in.dump();
+}
+
+// A Telepay receipt with one batch from each of two accounts: a split gives two parts.
+std::string TwoAccountReturn() {
+  std::vector<std::string> lines;
+  for (const char* account : {"12345678903", "11112222333"}) {
+    for (const auto& r : {TelepayRecord("00", {{49, "00123456789"}}),
+                          TelepayRecord("21", {{60, account},
+                                               {118, "98765432109"},
+                                               {129, "Kari Nordmann"},
+                                               {269, "000000000012345"},
+                                               {289, "240131"}}),
+                          TelepayRecord("23", {{201, "1234567890"}, {258, "000000000012345"}}),
+                          TelepayRecord("99", {})})
+      lines.insert(lines.end(), r.begin(), r.end());
+  }
+  return Join(lines);
+}
+
+std::vector<std::string> WriteArgs(const std::string& out, const std::string& input) {
+  return {"--now", "2024-03-15T09:00:00", "write", "--format", "telepay", "--type", "domestic",
+          "--out", out, input};
+}
+
+// The names in folder (hidden ones included), sorted.
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec))
+    names.insert(it->path().filename().string());
+  return names;
+}
+
+TEST(OutputNames, EmptyFolderAndClientNamesLeavingTheFolderAreRefused) {
+  Folders f("output_names");
+  struct Case {
+    const char* name;
+    std::string out;     // "%O" stands for the target folder
+    std::string client;  // UseClientSpecificFilename
+    int status;
+    std::string error_or_file;  // the error's start, or the file name written
+  };
+  const Case cases[] = {
+      {"out_empty", "", "", 1, "sorvalen: WritePaymentfile: No destination folder given"},
+      {"client_slash_dotdot", "%O", "/..", 1,
+       "sorvalen: WritePaymentfile: Not a plain file name inside the destination folder"},
+      {"client_dotdot_slash", "%O", "../x", 1,
+       "sorvalen: WritePaymentfile: Not a plain file name inside the destination folder"},
+      {"client_climbs_out", "%O", "/../../../../tmp/x", 1,
+       "sorvalen: WritePaymentfile: Not a plain file name inside the destination folder"},
+      {"client_nul", "%O", std::string("_01\0/../x", 9), 1,
+       "sorvalen: WritePaymentfile: Not a plain file name inside the destination folder"},
+      {"client_plain", "%O", "_01", 0, "TILTB_01.TBD"},
+      {"client_dots_only", "%O", "..", 0, "TILTB...TBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFileBytes(f.in + "/input.json", WriteInputJson(c.client));
+    const std::set<std::string> before = Tree(f.root);
+    const std::string out = c.out == "%O" ? f.out : c.out;
+    Outcome o = RunCli(WriteArgs(out, "input.json"), f.in, f.cap);
+    ExpectClean(o, c.status, before, f, f.out);
+    if (c.status != 0) {
+      EXPECT_EQ(o.err.rfind(c.error_or_file, 0), 0u) << o.err;
+      EXPECT_TRUE(fs::is_empty(f.out));
+      EXPECT_EQ(o.err.find('\0'), std::string::npos) << "the name is shown escaped";
+    } else {
+      // Reported exactly as written, inside the folder.
+      EXPECT_EQ(Json::parse(o.out)["file"].get<std::string>(), f.out + "/" + c.error_or_file);
+      EXPECT_EQ(NamesIn(f.out), std::set<std::string>{c.error_or_file});
+    }
+    for (const std::string& p : Tree(f.out)) fs::remove_all(f.out + "/" + p);
+  }
+  // The library refuses a folder with a NUL in it (the system would see a shorter path).
+  Outcome o = RunLib(f.in, f.cap, [&] {
+    Paymentfile p;
+    p.SetOrgNumber("987654321");
+    Collection<Payment> payments;
+    payments.Add(DomesticPayment());
+    std::string name = "untouched";
+    const bool ok = p.WritePaymentfile(Paymentfile::kTelepay, 3, payments,
+                                       f.out + std::string("\0/..", 4), name);
+    std::printf("%d %s\n%s\n", ok, name.c_str(), p.m_error.c_str());
+    return 0;
+  });
+  EXPECT_EQ(o.out.rfind("0 untouched\nWritePaymentfile: Not a plain file name", 0), 0u) << o.out;
+  EXPECT_TRUE(fs::is_empty(f.out));
+  // `asic --out` names a file: an empty text, a folder or a climbing name is no file name.
+  test::WriteFileBytes(f.in + "/p.xml", "<Document><A>1</A></Document>\n");
+  const std::pair<std::string, std::string> asic_outs[] = {
+      {"", "sorvalen: No file name given\n"},
+      {f.out + "/", "sorvalen: No file name given: " + f.out + "/\n"},
+      {f.out + "/..", "sorvalen: Not a plain file name inside the destination folder"},
+      {f.out + "/.", "sorvalen: Not a plain file name inside the destination folder"},
+  };
+  for (const auto& [out, error] : asic_outs) {
+    SCOPED_TRACE("asic --out " + out);
+    const std::set<std::string> before = Tree(f.root);
+    Outcome a = RunCli({"asic", "--name", "p.xml", "--ssn", "01017012345", "--auth-ref", "R",
+                        "--out", out, "p.xml"},
+                       f.in, f.cap);
+    ExpectClean(a, 2, before, f);
+    EXPECT_EQ(a.err.rfind(error, 0), 0u) << a.err;
+  }
+}
+
+// A link planted at the output name: refused for the fixed names of `write` and `asic --out`
+// (the link and what it points at stay as they were); a split part takes the next free name.
+TEST(OutputLinks, ALinkAtTheOutputNameIsNeverFollowed) {
+  Folders f("output_links");
+  const std::string victim = f.in + "/victim";
+  test::WriteFileBytes(f.in + "/input.json", WriteInputJson(""));
+  test::WriteFileBytes(f.in + "/p.xml", "<Document><A>1</A></Document>\n");
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+    fs::remove(victim);
+    if (!dangling) test::WriteFileBytes(victim, "VICTIM");
+    auto plant = [&](const std::string& at) {
+      std::error_code ec;
+      fs::remove(at, ec);
+      fs::create_symlink(victim, at);
+    };
+    auto victim_unchanged = [&] {
+      if (dangling) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "created through the link";
+      } else {
+        EXPECT_EQ(test::ReadFileBytes(victim), "VICTIM");
+      }
+    };
+    {
+      SCOPED_TRACE("sorvalen write");
+      plant(f.out + "/TILTB.TBD");
+      const std::set<std::string> before = Tree(f.root);
+      Outcome o = RunCli(WriteArgs(f.out, "input.json"), f.in, f.cap);
+      ExpectClean(o, 1, before, f);
+      EXPECT_EQ(o.err, "sorvalen: WritePaymentfile: Refusing to write through a symbolic link: " +
+                           f.out + "/TILTB.TBD\n");
+      EXPECT_TRUE(fs::is_symlink(f.out + "/TILTB.TBD"));
+      victim_unchanged();
+    }
+    {
+      SCOPED_TRACE("sorvalen asic --out");
+      plant(f.out + "/p.asice");
+      const std::set<std::string> before = Tree(f.root);
+      Outcome o = RunCli({"asic", "--name", "p.xml", "--ssn", "01017012345", "--auth-ref", "R",
+                          "--out", f.out + "/p.asice", "p.xml"},
+                         f.in, f.cap);
+      ExpectClean(o, 2, before, f);
+      EXPECT_EQ(o.err,
+                "sorvalen: Refusing to write through a symbolic link: " + f.out + "/p.asice\n");
+      EXPECT_TRUE(fs::is_symlink(f.out + "/p.asice"));
+      victim_unchanged();
+    }
+    for (const std::string& p : Tree(f.out)) fs::remove_all(f.out + "/" + p);
+  }
+  {
+    SCOPED_TRACE("sorvalen split");
+    // The part names of a clean split, found in a folder of their own.
+    const std::string clean = f.base + "/clean";
+    fs::create_directories(clean);
+    test::WriteFileBytes(clean + "/r.txt", TwoAccountReturn());
+    Outcome first = RunCli({"split", "r.txt"}, clean, f.cap);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const Json parts = Json::parse(first.out);
+    ASSERT_EQ(parts.size(), 2u) << first.out;
+    test::WriteFileBytes(f.out + "/r.txt", TwoAccountReturn());
+    test::WriteFileBytes(victim, "VICTIM");
+    for (const Json& part : parts)
+      fs::create_symlink(victim, f.out + "/" + part.get<std::string>());
+    const std::set<std::string> before = Tree(f.root);
+    Outcome o = RunCli({"split", "r.txt"}, f.out, f.cap);
+    ExpectClean(o, 0, before, f, f.out);
+    const Json placed = Json::parse(o.out);
+    ASSERT_EQ(placed.size(), parts.size()) << o.out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::string name = placed[i].get<std::string>();
+      EXPECT_NE(name, parts[i].get<std::string>());
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f.out + "/" + name))) << name;
+      EXPECT_EQ(test::ReadFileBytes(f.out + "/" + name),
+                test::ReadFileBytes(clean + "/" + parts[i].get<std::string>()));
+      EXPECT_TRUE(fs::is_symlink(f.out + "/" + parts[i].get<std::string>()));
+    }
+    EXPECT_EQ(test::ReadFileBytes(victim), "VICTIM");
+  }
+}
+
+// A full disk while writing or syncing (the library's fault hooks, armed in the child) fails the
+// write and keeps the earlier file of that name byte for byte; a split leaves no partial part.
+TEST(OutputFullDisk, AFailedWriteKeepsTheEarlierFileByteForByte) {
+  Folders f("output_full_disk");
+  const std::string earlier = "EARLIER FILE\r\n" + std::string(100000, 'E');
+  for (const char* hook : {"file.write", "file.sync", "file.close"}) {
+    SCOPED_TRACE(hook);
+    test::WriteFileBytes(f.out + "/TILTB.TBD", earlier);
+    const std::set<std::string> before = Tree(f.root);
+    Outcome o = RunLib(f.in, f.cap, [&] {
+      Paymentfile p;
+      p.SetOrgNumber("987654321");
+      p.TelepayTransSequence = 41;
+      Collection<Payment> payments;
+      for (int i = 0; i < 500; ++i) payments.Add(DomesticPayment());  // more than one buffer
+      fault::FailNext(hook, 1, std::string(hook) == "file.write" ? 700 : 0);
+      std::string name = "untouched";
+      const bool ok = p.WritePaymentfile(Paymentfile::kTelepay, 3, payments, f.out, name);
+      std::printf("%d %d %s\n%s\n", ok, p.TelepayTransSequence, name.c_str(), p.m_error.c_str());
+      return 0;
+    });
+    ExpectClean(o, 0, before, f);
+    EXPECT_EQ(o.out.rfind("0 41 untouched\nWritePaymentfile: Cannot ", 0), 0u) << o.out;
+    EXPECT_EQ(test::ReadFileBytes(f.out + "/TILTB.TBD"), earlier);
+    EXPECT_EQ(NamesIn(f.out), std::set<std::string>{"TILTB.TBD"});
+  }
+  {
+    SCOPED_TRACE("split");
+    test::WriteFileBytes(f.in + "/r.txt", TwoAccountReturn());
+    const std::set<std::string> before = Tree(f.root);
+    Outcome o = RunLib(f.in, f.cap, [&] {
+      Paymentfile p;
+      p.Setfilename("r.txt");
+      fault::FailNext("file.sync");
+      const std::size_t parts = p.SplitFile().Count();
+      std::printf("%zu\n%s\n", parts, p.m_error.c_str());
+      return 0;
+    });
+    ExpectClean(o, 0, before, f, f.in);
+    EXPECT_NE(o.out.find("SplitFile: Cannot write "), std::string::npos) << o.out;
+    for (const std::string& name : NamesIn(f.in))
+      EXPECT_NE(name.front(), '.') << "a temporary file was left: " << name;
+  }
+}
+
+// Concurrent writers, made deterministic by the folder lock: the test holds it, so each run has
+// its temporary file written and waits for the lock to move it into place.
+class FolderLockHeld {
+ public:
+  explicit FolderLockHeld(const std::string& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~FolderLockHeld() { Release(); }
+  FolderLockHeld(const FolderLockHeld&) = delete;
+  FolderLockHeld& operator=(const FolderLockHeld&) = delete;
+  void Release() {
+    if (fd_ < 0) return;
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// `sorvalen write` started in a child without waiting for it; Finish collects it.
+struct Started {
+  pid_t pid = -1;
+  std::string cap;
+};
+
+Started StartWrite(const std::string& out, const std::string& input, const std::string& cwd,
+                   const std::string& cap) {
+  fs::create_directories(cap);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (std::freopen("/dev/null", "rb", stdin) == nullptr ||
+        std::freopen((cap + "/out").c_str(), "wb", stdout) == nullptr ||
+        std::freopen((cap + "/err").c_str(), "wb", stderr) == nullptr || ::chdir(cwd.c_str()) != 0)
+      ::_exit(99);
+    ::signal(SIGALRM, SIG_DFL);
+    ::alarm(kTimeLimitSeconds);
+    const std::string cli = test::CliPath();
+    std::vector<std::string> args = WriteArgs(out, input);
+    std::vector<char*> argv{const_cast<char*>(cli.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(cli.c_str(), argv.data());
+    ::_exit(98);
+  }
+  return {pid, cap};
+}
+
+Outcome Finish(const Started& s) {
+  int raw = 0;
+  ::waitpid(s.pid, &raw, 0);
+  Outcome o;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  o.out = test::ReadFileBytes(s.cap + "/out");
+  o.err = test::ReadFileBytes(s.cap + "/err");
+  return o;
+}
+
+// Waits until folder holds `count` hidden (temporary) files; false when a run ended before.
+bool AwaitTemporaryFiles(const std::string& folder, std::size_t count,
+                         const std::vector<Started>& runs) {
+  for (;;) {
+    std::size_t hidden = 0;
+    for (const std::string& name : NamesIn(folder)) hidden += name.front() == '.';
+    if (hidden >= count) return true;
+    for (const Started& s : runs) {
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(s.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          info.si_pid != 0)
+        return false;
+    }
+    ::usleep(2000);
+  }
+}
+
+TEST(OutputConcurrency, TwoWritersOfOneFileNeverBothSucceed) {
+  Folders f("output_concurrency");
+  test::WriteFileBytes(f.in + "/first.json", WriteInputJson("", "Anne Aas"));
+  test::WriteFileBytes(f.in + "/second.json", WriteInputJson("", "Berit Bo"));
+  const std::string target = f.out + "/TILTB.TBD";
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier file" : "into an empty folder");
+    if (earlier) test::WriteFileBytes(target, "EARLIER");
+    std::vector<Started> runs;
+    {
+      FolderLockHeld lock(f.out);
+      runs.push_back(StartWrite(f.out, "first.json", f.in, f.cap + "/1"));
+      runs.push_back(StartWrite(f.out, "second.json", f.in, f.cap + "/2"));
+      ASSERT_TRUE(AwaitTemporaryFiles(f.out, 2, runs))
+          << Finish(runs[0]).err << Finish(runs[1]).err;
+    }
+    const Outcome first = Finish(runs[0]), second = Finish(runs[1]);
+    ASSERT_EQ((first.status == 0) + (second.status == 0), 1)
+        << "exactly one succeeds: " << first.err << second.err;
+    const Outcome& winner = first.status == 0 ? first : second;
+    const Outcome& loser = first.status == 0 ? second : first;
+    EXPECT_EQ(loser.status, 1);
+    EXPECT_EQ(loser.err,
+              "sorvalen: WritePaymentfile: Another writer created or replaced the file meanwhile; "
+              "it is kept and nothing was written: " +
+                  target + "\n");
+    EXPECT_EQ(Json::parse(winner.out)["file"].get<std::string>(), target);
+    const std::string bytes = test::ReadFileBytes(target);
+    const bool first_won = &winner == &first;
+    EXPECT_NE(bytes.find(first_won ? "Anne Aas" : "Berit Bo"), std::string::npos);
+    EXPECT_EQ(bytes.find(first_won ? "Berit Bo" : "Anne Aas"), std::string::npos);
+    EXPECT_EQ(NamesIn(f.out), std::set<std::string>{"TILTB.TBD"}) << "no temporary file left";
+  }
+  {
+    SCOPED_TRACE("a file placed by someone else while the run writes");
+    fs::remove(target);
+    std::vector<Started> runs;
+    {
+      FolderLockHeld lock(f.out);
+      runs.push_back(StartWrite(f.out, "first.json", f.in, f.cap + "/3"));
+      ASSERT_TRUE(AwaitTemporaryFiles(f.out, 1, runs)) << Finish(runs[0]).err;
+      test::WriteFileBytes(target, "SOMEONE ELSE");
+    }
+    const Outcome o = Finish(runs[0]);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("Another writer created or replaced the file meanwhile"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(test::ReadFileBytes(target), "SOMEONE ELSE");
+    EXPECT_EQ(NamesIn(f.out), std::set<std::string>{"TILTB.TBD"});
+  }
+  {
+    SCOPED_TRACE("one run after the other replaces the file");
+    const std::set<std::string> before = Tree(f.root);
+    const Outcome one = RunCli(WriteArgs(f.out, "first.json"), f.in, f.cap);
+    const Outcome two = RunCli(WriteArgs(f.out, "second.json"), f.in, f.cap);
+    ExpectClean(one, 0, before, f, f.out);
+    ExpectClean(two, 0, before, f, f.out);
+    EXPECT_NE(test::ReadFileBytes(target).find("Berit Bo"), std::string::npos);
+    EXPECT_EQ(NamesIn(f.out), std::set<std::string>{"TILTB.TBD"});
   }
 }
 

@@ -14,6 +14,7 @@
 #include "common/messages.h"
 #include "json/output.h"
 #include "json/parse.h"
+#include "platform/xml_dom.h"
 
 namespace sorvalen::cli {
 namespace {
@@ -79,6 +80,10 @@ std::string ReadInputBytes(const std::string& path) {
   all << in.rdbuf();
   if (in.bad() || all.bad()) throw UsageError(std::string(msg::kCliCannotOpen) + path);
   return std::move(all).str();
+}
+
+std::optional<std::string> ReadXmlText(const std::string& path, std::string* error) {
+  return XmlBytesAsText(ReadInputBytes(path), error);
 }
 
 Json ReadJsonFile(const std::string& path) { return ParseJson(ReadInputBytes(path)); }

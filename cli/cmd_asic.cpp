@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli_support.h"
@@ -41,7 +42,9 @@ void WriteArchive(const std::string& path, const std::string& bytes) {
 }
 
 int RunAsic(const AsicOptions& o) {
-  const StringBuffer xml(ReadInputBytes(o.file));
+  std::optional<std::string> text = ReadXmlText(o.file, nullptr);
+  if (!text) return Failure(msg::kCantLoadPaymentfileSB);
+  const StringBuffer xml(std::move(*text));
   Paymentfile file;
   std::shared_ptr<BinaryBuffer> archive;
   if (!file.GetNetsAsicPackage(xml, o.name, o.ssn, o.auth_ref, o.auth_time, archive) || !archive) {

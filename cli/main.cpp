@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 #include <exception>
+#include <new>
 #include <iostream>
 #include <string>
 
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
   } catch (const JsonInputError& e) {
     PrintError(e.what());
     return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    PrintError(sorvalen::msg::kOutOfMemory);
+    return kExitFailure;
   } catch (const std::exception& e) {
     PrintError(e.what());
     return kExitFailure;

@@ -442,8 +442,10 @@ namespace {
 class StreamRenderer {
  public:
   explicit StreamRenderer(std::string_view text) : scanner_(text), out_(Declaration(false)) {
-    // Pages reserved but never written cost nothing; a rendering seldom outgrows this.
-    out_.reserve(text.size() + text.size() / 2 + 4096);
+    // Pages reserved but never written cost no memory, while growing a large rendering would
+    // hold the old and the new copy at once. Indenting a text written without line breaks
+    // seldom doubles it.
+    out_.reserve(text.size() * 2 + 4096);
   }
 
   XmlEvents Events() {

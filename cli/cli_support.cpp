@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <type_traits>

@@ -37,10 +37,9 @@ const std::filesystem::path& Base() {
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     const std::filesystem::path b(pattern);
     std::filesystem::create_directories(b / "schemas" / "sub");
-    Write(b / "secret.xsd",
-          "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><!-- " +
-              std::string(kSecretText) + " --><xs:element name=\"" + std::string(kSecretName) +
-              "\"/></xs:schema>");
+    Write(b / "secret.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><!-- " +
+                                std::string(kSecretText) + " --><xs:element name=\"" +
+                                std::string(kSecretName) + "\"/></xs:schema>");
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(Base(), ec);

@@ -167,7 +167,8 @@ inline constexpr std::string_view kSchemaFileName = "pain.001.001.03.xsd";
 inline constexpr std::string_view kSchemaNotParsed = "the schema could not be compiled";
 // An included, imported or redefined schema is read from the first schema's folder tree only,
 // as a local file: "<location>: <why>".
-inline constexpr std::string_view kSchemaPartNoNetwork = ": schemas are never fetched from the network";
+inline constexpr std::string_view kSchemaPartNoNetwork =
+    ": schemas are never fetched from the network";
 inline constexpr std::string_view kSchemaPartOutside =
     ": not inside the folder of the schema being loaded";
 inline constexpr std::string_view kSchemaPartUnreadable = ": cannot be read: ";

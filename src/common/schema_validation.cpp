@@ -7,13 +7,12 @@
 #include <libxml/xmlschemas.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
-
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>

@@ -1,19 +1,19 @@
 #include "platform/xml_dom.h"
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
-#include <libxml/encoding.h>
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
 #include <cctype>
-#include <new>
-#include <utility>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <new>
+#include <utility>
 
 #include "platform/blanks.h"
 #include "platform/file_bytes.h"
@@ -171,7 +171,9 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::str
 }
 
 bool ReadXmlFile(const std::string& path, std::string& bytes, std::string* error) {
-  if (const int err = ReadRegularFile(path, bytes); err != 0) {
+  const int err = ReadRegularFile(path, bytes);
+  if (err == ENOMEM) throw std::bad_alloc();  // not a file that cannot be read
+  if (err != 0) {
     SetError(error, "Cannot open " + path + ": " + std::strerror(err));
     return false;
   }
@@ -346,8 +348,8 @@ std::optional<std::pair<std::size_t, std::size_t>> DeclaredEncoding(std::string_
   if (at == std::string_view::npos) return std::nullopt;
   at += 8;
   const auto skip_blanks = [&] {
-    while (at < decl.size() && (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' ||
-                                decl[at] == '\n'))
+    while (at < decl.size() &&
+           (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' || decl[at] == '\n'))
       ++at;
   };
   skip_blanks();

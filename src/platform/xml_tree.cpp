@@ -1,10 +1,10 @@
 #include "platform/xml_tree.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -544,8 +544,9 @@ class StreamRenderer {
     attributes_.clear();
     for (int i = 0; i < tag.namespace_count; ++i) {
       const std::string_view prefix = view(tag.namespaces[2 * i]);
-      attributes_.emplace_back(prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix),
-                               std::string(view(tag.namespaces[2 * i + 1])));
+      attributes_.emplace_back(
+          prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix),
+          std::string(view(tag.namespaces[2 * i + 1])));
     }
     for (int i = 0; i < tag.attribute_count; ++i) {
       const xmlChar* const* a = tag.attributes + 5 * i;
@@ -621,7 +622,8 @@ class StreamRenderer {
 
 std::optional<std::string> RenderXmlText(std::string_view text) {
   StreamRenderer renderer(text);
-  const bool parsed = ParseXmlEvents(text, renderer.Events(), nullptr, nullptr, XmlInput::kUtf8Text);
+  const bool parsed =
+      ParseXmlEvents(text, renderer.Events(), nullptr, nullptr, XmlInput::kUtf8Text);
   if (renderer.out_of_memory()) throw std::bad_alloc();
   if (!parsed) return std::nullopt;
   return std::move(renderer).Take();

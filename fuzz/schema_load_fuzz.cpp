@@ -40,12 +40,17 @@ const std::filesystem::path& Base() {
     Write(b / "secret.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><!-- " +
                                 std::string(kSecretText) + " --><xs:element name=\"" +
                                 std::string(kSecretName) + "\"/></xs:schema>");
+    return b;
+  }();
+  // Registered after base is made, so it runs before base is destroyed.
+  static const bool cleanup = [] {
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(Base(), ec);
     });
-    return b;
+    return true;
   }();
+  (void)cleanup;
   return base;
 }
 

@@ -986,6 +986,13 @@ const SchemaCase kSchemas[] = {
                                         "</xs:documentation></xs:annotation>"));
      },
      1, "a DOCTYPE is not allowed"},
+    // libxml2 would print the parse errors of a file it reads for a schema on its own.
+    {"included_not_well_formed",
+     [](const std::string& dir, const std::string&) {
+       Put(dir + "/main.xsd", Schema("<xs:include schemaLocation=\"inc.xsd\"/>"));
+       Put(dir + "/inc.xsd", std::string("<xs:schema ") + kXs + "><xs:element name=\"A\">\n");
+     },
+     1, "inc.xsd: line 2: "},
     {"main_doctype_entity",
      [](const std::string& dir, const std::string& base) {
        Put(dir + "/main.xsd", "<!DOCTYPE xs:schema [<!ENTITY s SYSTEM \"" + base +

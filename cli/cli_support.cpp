@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <type_traits>
@@ -14,6 +15,8 @@
 #include "common/messages.h"
 #include "json/output.h"
 #include "json/parse.h"
+#include "platform/file_bytes.h"
+#include "platform/xml_dom.h"
 
 namespace sorvalen::cli {
 namespace {
@@ -72,17 +75,17 @@ std::string ReadInputBytes(const std::string& path) {
   if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
     throw UsageError(std::string(msg::kCliCannotOpen) + path +
                      std::string(msg::kCliNotRegularFile));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int err = errno;
-    throw UsageError(std::string(msg::kCliCannotOpen) + path + ": " +
-                     std::strerror(err ? err : ENOENT));
-  }
-  // One block read: a character-by-character copy takes seconds for a file of 100 MB.
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (in.bad() || all.bad()) throw UsageError(std::string(msg::kCliCannotOpen) + path);
-  return std::move(all).str();
+  // Read into a string of the file's size: no growing copies of a large file.
+  std::string bytes;
+  const int err = ReadRegularFile(path, bytes);
+  if (err == ENOMEM) throw std::bad_alloc();
+  if (err != 0)
+    throw UsageError(std::string(msg::kCliCannotOpen) + path + ": " + std::strerror(err));
+  return bytes;
+}
+
+std::optional<std::string> ReadXmlText(const std::string& path, std::string* error) {
+  return XmlBytesAsText(ReadInputBytes(path), error);
 }
 
 Json ReadJsonFile(const std::string& path) { return ParseJson(ReadInputBytes(path)); }

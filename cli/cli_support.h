@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ void WarnDropped(const Paymentfile& file);
 // The file's bytes; "-" reads standard input to its end. Throws UsageError when the file cannot
 // be opened or read.
 std::string ReadInputBytes(const std::string& path);
+// ReadInputBytes as the UTF-8 text the library's string inputs take: an XML file declared in
+// another encoding means what it means to `read` (XmlBytesAsText). Nothing, with *error, when
+// the bytes are no document in their declared encoding.
+std::optional<std::string> ReadXmlText(const std::string& path, std::string* error);
 // ReadInputBytes, then ParseJson (malformed JSON throws JsonInputError).
 Json ReadJsonFile(const std::string& path);
 

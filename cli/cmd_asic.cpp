@@ -1,6 +1,7 @@
 // sorvalen asic --name NAME --ssn SSN --auth-ref REF [--auth-time T] --out OUT.asice FILE
 #include <CLI/CLI.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -42,7 +43,9 @@ void WriteArchive(const std::string& path, const std::string& bytes) {
 }
 
 int RunAsic(const AsicOptions& o) {
-  const StringBuffer xml(ReadInputBytes(o.file));
+  std::optional<std::string> text = ReadXmlText(o.file, nullptr);
+  if (!text) return Failure(msg::kCantLoadPaymentfileSB);
+  const StringBuffer xml(std::move(*text));
   Paymentfile file;
   std::shared_ptr<BinaryBuffer> archive;
   if (!file.GetNetsAsicPackage(xml, o.name, o.ssn, o.auth_ref, o.auth_time, archive) || !archive) {

@@ -2,10 +2,12 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli_support.h"
 #include "commands.h"
+#include "common/messages.h"
 
 namespace sorvalen::cli {
 namespace {
@@ -15,7 +17,9 @@ struct HashOptions {
 };
 
 int RunHash(const HashOptions& o) {
-  const StringBuffer xml(ReadInputBytes(o.file));
+  std::optional<std::string> text = ReadXmlText(o.file, nullptr);
+  if (!text) return Failure(msg::kCantLoadPaymentfileSB);
+  const StringBuffer xml(std::move(*text));
   Paymentfile file;
   const std::string digest = file.GetHashOfFile(xml);
   if (digest.empty()) return Failure(file.m_error);

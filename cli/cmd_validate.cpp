@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli_support.h"
@@ -18,15 +19,17 @@ struct ValidateOptions {
   std::string schema;
 };
 
-// The file is read here (an unreadable file is a usage error) and checked as text, so what
-// the library sees is exactly the file's bytes. A relative --schema names a file from the
+// The file is read here (an unreadable file is a usage error) and checked as the text its bytes
+// are in their declared encoding, as `read` takes them. A relative --schema names a file from the
 // current folder; without it the pain.001.001.03 schema comes from the schema folder search.
 int RunValidate(const ValidateOptions& o) {
-  const std::string xml = ReadInputBytes(o.file);
+  std::string reason;
+  const std::optional<std::string> xml = ReadXmlText(o.file, &reason);
+  if (!xml) return Failure(std::string(msg::kLoadXmlFailed) + reason);
   std::string xsd = std::string(msg::kSchemaFileName);
   if (!o.schema.empty()) xsd = std::filesystem::absolute(o.schema).lexically_normal().string();
   cXML validator;
-  if (!validator.Validate("", xml, xsd)) return Failure(validator.m_error);
+  if (!validator.Validate("", *xml, xsd)) return Failure(validator.m_error);
   std::puts("valid");
   return kExitOk;
 }

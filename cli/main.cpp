@@ -1,11 +1,14 @@
 // The sorvalen command: turns JSON into library calls and results back into JSON.
 // Exit status: 0 success, 1 the library reported a failure, 2 a usage error.
+#include <libxml/xmlerror.h>
+
 #include <CLI/CLI.hpp>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "cli_support.h"
@@ -16,8 +19,17 @@
 #include "json/parse.h"
 #include "sorvalen/date_value.h"
 
+namespace {
+void DropLibxmlMessage(void*, const char*, ...) {}
+void DropLibxmlError(void*, xmlErrorPtr) {}
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace sorvalen::cli;
+  // The library says why anything failed, in the one error line; libxml2 never prints on its own
+  // (a message it gives outside any parse the library runs, out of memory among them).
+  xmlSetGenericErrorFunc(nullptr, DropLibxmlMessage);
+  xmlSetStructuredErrorFunc(nullptr, DropLibxmlError);
 #ifdef __GLIBC__
   // A parsed document is millions of small blocks, freed together after the reading. Freed
   // small blocks are merged with their neighbours at once (still in cache) instead of being held
@@ -75,6 +87,9 @@ int main(int argc, char** argv) {
   } catch (const JsonInputError& e) {
     PrintError(e.what());
     return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    PrintError(sorvalen::msg::kOutOfMemory);
+    return kExitFailure;
   } catch (const std::exception& e) {
     PrintError(e.what());
     return kExitFailure;

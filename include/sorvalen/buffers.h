@@ -37,6 +37,7 @@ class BinaryBuffer {
   std::size_t size() const { return bytes_.size(); }
   bool empty() const { return bytes_.empty(); }
   // Replaces the content by the file's bytes; false (content cleared) when it cannot be read.
+  // Throws std::bad_alloc when the bytes do not fit in memory.
   bool LoadFile(const std::string& path);
 
  private:

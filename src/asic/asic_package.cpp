@@ -1,7 +1,8 @@
 // The ASiC-E approval package: the payment file, the approval data document and the manifest,
 // in this archive order, then "mimetype" (last, as the receiving bank has always been sent it).
 // Every document enters the archive and the digests in its byte form: the element tree's
-// rendering, so the payment file is re-rendered rather than copied from the host's text.
+// rendering, so the payment file is re-rendered rather than copied from the host's text (it is
+// rendered while it is parsed, without a tree).
 #include "asic/asic_package.h"
 
 #include <memory>
@@ -13,7 +14,7 @@
 #include "common/xml_query.h"
 #include "platform/codec.h"
 #include "platform/digest.h"
-#include "platform/xml_dom.h"
+#include "platform/received_xml.h"
 #include "platform/xml_tree.h"
 #include "platform/zip.h"
 #include "sorvalen/nets_asic.h"
@@ -47,10 +48,10 @@ std::string Digest(std::string_view bytes) {
 
 // "Identification" / "OrganisationIdentification" with one "Other" per Othr of the initiating
 // party, in document order.
-XmlElement BuildOrganisationIdentification(const xmlNode* payment_doc) {
+XmlElement BuildOrganisationIdentification(XNode payment_doc) {
   XmlElement identification("Identification");
   XmlElement& organisation = identification.AddChild("OrganisationIdentification");
-  for (const xmlNode* othr :
+  for (const XNode othr :
        SelectPathNodes(payment_doc, "Document/CstmrCdtTrfInitn/GrpHdr/InitgPty/Id/OrgId/Othr")) {
     XmlElement& other = organisation.AddChild("Other");
     other.AddChild("Identification", GetPathText(othr, "Id"));
@@ -67,7 +68,7 @@ XmlElement BuildApprovalInitiatingParty(const XmlElement& organisation_identific
 
 // One PmtInf block. The debtor is the initiating party's identification (the block's own Dbtr
 // is not read).
-XmlElement BuildApprovalPaymentInformation(const xmlNode* pmt_inf,
+XmlElement BuildApprovalPaymentInformation(XNode pmt_inf,
                                            const XmlElement& organisation_identification,
                                            const std::string& ssn,
                                            const std::string& authReference) {
@@ -97,14 +98,16 @@ XmlElement BuildApprovalPaymentInformation(const xmlNode* pmt_inf,
   return info;
 }
 
-// The approval data document. A payment text that the DOM cannot load leaves m_error set and
-// gives a document with empty values and no payment information.
+// The approval data document. A payment text that cannot be loaded leaves m_error set and
+// gives a document with empty values and no payment information. The payment text is read in
+// its compact form (no libxml2 tree): a few values of a document of any size.
 XmlTree BuildApprovalData(const std::string& payment_xml, const std::string& paymentfilename,
                           const std::string& ssn, const std::string& authReference,
                           std::string& m_error) {
-  DomDocument dom;
-  if (!dom.LoadXml(payment_xml, XmlInput::kUtf8Text)) m_error = S(msg::kCantLoadXmlForApproval);
-  const xmlNode* doc = dom.AsNode();
+  const std::shared_ptr<const ReceivedXml> loaded =
+      ReceivedXml::Parse(payment_xml, nullptr, XmlInput::kUtf8Text);
+  if (!loaded) m_error = S(msg::kCantLoadXmlForApproval);
+  const XNode doc = loaded ? loaded->Document() : XNode();
 
   XmlTree tree("Document");
   XmlElement& root = tree.root();
@@ -116,7 +119,7 @@ XmlTree BuildApprovalData(const std::string& payment_xml, const std::string& pay
                 GetPathText(doc, "Document/CstmrCdtTrfInitn/GrpHdr/MsgId"));
   const XmlElement organisation = BuildOrganisationIdentification(doc);
   root.Attach(BuildApprovalInitiatingParty(organisation));
-  for (const xmlNode* pmt_inf : SelectPathNodes(doc, "Document/CstmrCdtTrfInitn/PmtInf")) {
+  for (const XNode pmt_inf : SelectPathNodes(doc, "Document/CstmrCdtTrfInitn/PmtInf")) {
     root.Attach(BuildApprovalPaymentInformation(pmt_inf, organisation, ssn, authReference));
   }
   return tree;
@@ -197,9 +200,9 @@ bool IsXmlText(std::string_view text) {
 namespace asic {
 
 std::optional<std::string> HashOfXmlText(std::string_view text) {
-  const std::optional<XmlTree> tree = XmlTree::LoadXml(text);
-  if (!tree) return std::nullopt;
-  return Digest(tree->ToXml());
+  const std::optional<std::string> rendered = RenderXmlText(text);
+  if (!rendered) return std::nullopt;
+  return Digest(*rendered);
 }
 
 }  // namespace asic
@@ -220,19 +223,20 @@ bool cNetsAsic::GetAsic(const StringBuffer& paymentfileSB, const std::string& pa
       m_error = S(msg::kAsicReservedEntryName) + paymentfilename;
       return false;
     }
-    const std::optional<XmlTree> payment = XmlTree::LoadXml(paymentfileSB.GetAsString());
+    std::optional<std::string> payment = RenderXmlText(paymentfileSB.GetAsString());
     if (!payment) {
       m_error = S(msg::kCantLoadPaymentfileSB);
       return false;
     }
-    const std::string payment_bytes = payment->ToXml();
-    const std::string approval_bytes =
+    std::string payment_bytes = std::move(*payment);
+    std::string approval_bytes =
         BuildApprovalData(payment_bytes, paymentfilename, ssn, authReference, m_error).ToXml();
-    const std::string manifest_bytes =
+    std::string manifest_bytes =
         BuildAsicManifest(paymentfilename, Digest(payment_bytes), Digest(approval_bytes)).ToXml();
 
     // An entry whose document rendered to nothing fails the package instead of leaving a hole.
-    const std::pair<std::string_view, const std::string*> documents[] = {
+    // The texts move into the archive's queue: no second copy of the payment file.
+    const std::pair<std::string_view, std::string*> documents[] = {
         {paymentfilename, &payment_bytes},
         {kApprovalDataPath, &approval_bytes},
         {kManifestPath, &manifest_bytes}};
@@ -242,7 +246,7 @@ bool cNetsAsic::GetAsic(const StringBuffer& paymentfileSB, const std::string& pa
         m_error = S(msg::kAsicCannotRender) + S(path);
         return false;
       }
-      zip.AddEntry(S(path), *bytes);
+      zip.AddEntry(S(path), std::move(*bytes));
     }
     zip.AddText(S(kMimetypePath), S(kMimetype));
 

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "common/messages.h"
 
 namespace sorvalen {
 
@@ -21,6 +24,8 @@ class RuntimeError : public std::runtime_error {
 inline std::string CurrentExceptionText() {
   try {
     throw;
+  } catch (const std::bad_alloc&) {
+    return std::string(msg::kOutOfMemory);
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {

@@ -197,6 +197,13 @@ inline constexpr std::string_view kHintUstrd =
     "Fakturanr eller Betalingsinformasjon(Tekst til giro) er fyllt ut på alle postene.";
 inline constexpr std::string_view kSchemaFileName = "pain.001.001.03.xsd";
 inline constexpr std::string_view kSchemaNotParsed = "the schema could not be compiled";
+// An included, imported or redefined schema is read from the first schema's folder tree only,
+// as a local file: "<location>: <why>".
+inline constexpr std::string_view kSchemaPartNoNetwork =
+    ": schemas are never fetched from the network";
+inline constexpr std::string_view kSchemaPartOutside =
+    ": not inside the folder of the schema being loaded";
+inline constexpr std::string_view kSchemaPartUnreadable = ": cannot be read: ";
 
 // ---- pain.001 writer ----
 inline constexpr std::string_view kFormatdataPrefix = "Formatdata: ";

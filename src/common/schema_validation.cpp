@@ -1,14 +1,22 @@
 #include "common/schema_validation.h"
 
 #include <dlfcn.h>
+#include <libxml/parserInternals.h>
+#include <libxml/uri.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlschemas.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +24,7 @@
 #include "common/errors.h"
 #include "common/messages.h"
 #include "platform/blanks.h"
+#include "platform/file_bytes.h"
 #include "platform/xml_dom.h"
 
 #ifndef SORVALEN_INSTALL_DATADIR
@@ -87,6 +96,134 @@ std::map<std::string, std::shared_ptr<CompiledSchema>>& Cache() {
   return *cache;
 }
 
+// ---- Files a schema includes, imports or redefines ----
+//
+// libxml2 reads them itself, through the process's external entity loader, with its own parser
+// options (entity substitution among them). For the length of a compile the loader below is in
+// place: it hands libxml2 only regular local files inside the first schema's folder tree, and
+// only ones the one safe parse accepts (no DOCTYPE, so no entity; its size and depth limits), as
+// the very bytes that were checked. Anything else is refused and fails the compile.
+
+// The compile in progress on this thread.
+struct SchemaLoad {
+  std::string root;     // real path of the first schema's folder, with a final "/"
+  std::string refusal;  // why the first refused file was refused
+};
+thread_local SchemaLoad* t_schema_load = nullptr;
+xmlExternalEntityLoader g_previous_loader = nullptr;  // under CacheMutex while replaced
+
+// The local path a location names: a plain path or a file: URL (percent escapes decoded);
+// nothing for any other scheme.
+std::optional<std::string> LocalPath(std::string_view location) {
+  const auto colon = location.find(':');
+  const auto slash = location.find('/');
+  if (colon == std::string_view::npos || (slash != std::string_view::npos && slash < colon))
+    return std::string(location);
+  std::string scheme(location.substr(0, colon));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "file") return std::nullopt;
+  std::string_view rest = location.substr(colon + 1);
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    if (rest.starts_with("localhost/")) rest.remove_prefix(9);
+    if (!rest.starts_with("/")) return std::nullopt;  // a file on another host
+  }
+  const std::string escaped(rest);
+  char* decoded = xmlURIUnescapeString(escaped.c_str(), 0, nullptr);
+  if (decoded == nullptr) return std::nullopt;
+  std::string path(decoded);
+  xmlFree(decoded);
+  return path;
+}
+
+// The checked bytes of a file a schema refers to, or the reason it is refused.
+bool CheckedSchemaPart(const SchemaLoad& load, const char* url, std::string& real,
+                       std::string& bytes, std::string& reason) {
+  const std::string location = url != nullptr ? url : "";
+  const std::optional<std::string> path = LocalPath(location);
+  if (!path || path->empty()) {
+    reason = location + std::string(msg::kSchemaPartNoNetwork);
+    return false;
+  }
+  char resolved[PATH_MAX];
+  std::string candidate = *path;
+  if (::realpath(candidate.c_str(), resolved) == nullptr) {
+    // libxml2 may hand a plain path percent-escaped.
+    char* decoded = xmlURIUnescapeString(candidate.c_str(), 0, nullptr);
+    const bool found = decoded != nullptr && ::realpath(decoded, resolved) != nullptr;
+    xmlFree(decoded);
+    if (!found) {
+      reason = location + std::string(msg::kSchemaPartUnreadable) + std::strerror(errno);
+      return false;
+    }
+  }
+  real = resolved;
+  if (!real.starts_with(load.root)) {
+    reason = location + std::string(msg::kSchemaPartOutside);
+    return false;
+  }
+  if (const int err = ReadRegularFile(real, bytes); err != 0) {
+    reason = location + std::string(msg::kSchemaPartUnreadable) + std::strerror(err);
+    return false;
+  }
+  std::string why;
+  if (!ParseXml(bytes, real, &why)) {
+    reason = location + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+xmlParserInputPtr LoadSchemaPart(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+  SchemaLoad* load = t_schema_load;
+  if (load == nullptr) {  // another thread's parse: not ours to judge
+    return g_previous_loader != nullptr ? g_previous_loader(url, id, ctxt) : nullptr;
+  }
+  try {
+    std::string real, bytes, reason;
+    if (!CheckedSchemaPart(*load, url, real, bytes, reason)) {
+      if (load->refusal.empty()) load->refusal = reason;
+      return nullptr;
+    }
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;  // ParseXml refused
+    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateMem(
+        bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
+    if (buffer == nullptr) return nullptr;
+    xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (input == nullptr) {
+      xmlFreeParserInputBuffer(buffer);
+      return nullptr;
+    }
+    // The base of the file's own relative references.
+    input->filename = reinterpret_cast<const char*>(xmlStrdup(BAD_CAST real.c_str()));
+    return input;
+  } catch (...) {
+    if (load->refusal.empty()) load->refusal = std::string(msg::kOutOfMemory);
+    return nullptr;
+  }
+}
+
+// The loader above in place, and this thread's compile known to it, for a scope.
+class SchemaLoadScope {
+ public:
+  explicit SchemaLoadScope(SchemaLoad& load) {
+    g_previous_loader = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(LoadSchemaPart);
+    t_schema_load = &load;
+  }
+  ~SchemaLoadScope() {
+    t_schema_load = nullptr;
+    xmlSetExternalEntityLoader(g_previous_loader);
+    g_previous_loader = nullptr;
+  }
+  SchemaLoadScope(const SchemaLoadScope&) = delete;
+  SchemaLoadScope& operator=(const SchemaLoadScope&) = delete;
+};
+
+struct SchemaParserCtxtFree {
+  void operator()(xmlSchemaParserCtxt* p) const noexcept { xmlSchemaFreeParserCtxt(p); }
+};
+
 // The compiled schema of the file, compiled once per file version; nullptr with *error set.
 std::shared_ptr<CompiledSchema> LoadSchema(const std::string& path, std::string* error) {
   struct stat st {};
@@ -103,16 +240,33 @@ std::shared_ptr<CompiledSchema> LoadSchema(const std::string& path, std::string*
   auto compiled = std::make_shared<CompiledSchema>();
   compiled->doc = ParseXmlFile(path, error);
   if (!compiled->doc) return nullptr;
+  SchemaLoad load;
+  {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+      *error = path + std::string(msg::kSchemaPartUnreadable) + std::strerror(errno);
+      return nullptr;
+    }
+    load.root = resolved;
+    load.root.erase(load.root.rfind('/') + 1);
+  }
+  const QuietGenericErrors quiet;
+  const SchemaLoadScope scope(load);
   // The target namespace is the schema's own business: libxml2 reads it from the root.
-  xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewDocParserCtxt(compiled->doc.get());
-  if (pctxt == nullptr) {
+  std::unique_ptr<xmlSchemaParserCtxt, SchemaParserCtxtFree> pctxt(
+      xmlSchemaNewDocParserCtxt(compiled->doc.get()));
+  if (!pctxt) {
     *error = std::string(msg::kSchemaNotParsed);
     return nullptr;
   }
   FirstError first;
-  xmlSchemaSetParserStructuredErrors(pctxt, OnSchemaError, &first);
-  compiled->schema = xmlSchemaParse(pctxt);
-  xmlSchemaFreeParserCtxt(pctxt);
+  xmlSchemaSetParserStructuredErrors(pctxt.get(), OnSchemaError, &first);
+  compiled->schema = xmlSchemaParse(pctxt.get());
+  // A refused file fails the compile even where libxml2 would go on without it (an import).
+  if (!load.refusal.empty()) {
+    *error = load.refusal;
+    return nullptr;
+  }
   if (compiled->schema == nullptr) {
     *error = first.seen ? first.text : std::string(msg::kSchemaNotParsed);
     return nullptr;

@@ -74,6 +74,9 @@ void Paymentfile::EnsureDetected() noexcept {
   if (read_->detected) return;
   try {
     DetectFileKind();
+  } catch (const std::bad_alloc&) {
+    // Not "no known kind": the file was never looked at in full.
+    m_error = msg::kOutOfMemory;
   } catch (...) {
     // The flags set so far stay; the next query runs the detection again.
   }

@@ -46,6 +46,10 @@ int ReadRegularFile(const std::string& path, std::string& bytes) noexcept {
   return err;
 }
 
-bool BinaryBuffer::LoadFile(const std::string& path) { return ReadRegularFile(path, bytes_) == 0; }
+bool BinaryBuffer::LoadFile(const std::string& path) {
+  const int err = ReadRegularFile(path, bytes_);
+  if (err == ENOMEM) throw std::bad_alloc();  // not a file that cannot be read
+  return err == 0;
+}
 
 }  // namespace sorvalen

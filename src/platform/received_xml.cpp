@@ -81,6 +81,14 @@ class ReceivedXmlBuilder {
     document.text_end = doc_.text_.size();
   }
 
+  // Nothing can be thrown through the parser: the parse is stopped, and the caller learns of it
+  // afterwards as the std::bad_alloc it was.
+  void OutOfMemory() {
+    out_of_memory_ = true;
+    refusal_ = kTooLarge;
+  }
+  bool out_of_memory() const { return out_of_memory_; }
+
  private:
   static ReceivedXmlBuilder& Of(void* user) { return *static_cast<ReceivedXmlBuilder*>(user); }
 
@@ -88,7 +96,7 @@ class ReceivedXmlBuilder {
     try {
       Of(user).Start(tag);
     } catch (const std::bad_alloc&) {
-      Of(user).refusal_ = kTooLarge;
+      Of(user).OutOfMemory();
     }
   }
   static void OnEnd(void* user) {
@@ -121,7 +129,7 @@ class ReceivedXmlBuilder {
     try {
       doc_.text_.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
     } catch (const std::bad_alloc&) {
-      refusal_ = kTooLarge;
+      OutOfMemory();
     }
   }
 
@@ -210,19 +218,19 @@ class ReceivedXmlBuilder {
   std::uint32_t current_ = 0;
   std::uint64_t run_ = 0;  // length of the text run being read
   std::string refusal_;
+  bool out_of_memory_ = false;
   std::array<Cached, 256> cache_{};
 };
 
 std::shared_ptr<const ReceivedXml> ReceivedXml::Parse(std::string_view bytes, std::string* error,
                                                       XmlInput input) {
   std::shared_ptr<ReceivedXml> doc(new ReceivedXml());
-  try {
+  {
     ReceivedXmlBuilder builder(*doc);
-    if (!ParseXmlEvents(bytes, builder.Events(), nullptr, error, input)) return nullptr;
+    const bool parsed = ParseXmlEvents(bytes, builder.Events(), nullptr, error, input);
+    if (builder.out_of_memory()) throw std::bad_alloc();
+    if (!parsed) return nullptr;
     builder.Finish();
-  } catch (const std::bad_alloc&) {
-    if (error != nullptr) *error = kTooLarge;
-    return nullptr;
   }
   if (doc->elements_.size() < 2) {  // no root element: never well-formed, kept for safety
     if (error != nullptr) *error = kNotWellFormed;

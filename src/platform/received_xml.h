@@ -108,7 +108,7 @@ class ReceivedXml {
   };
 
   // Parses bytes as ParseXml does; nothing (with *error set when given) when ParseXml would
-  // refuse them.
+  // refuse them. Throws std::bad_alloc when memory runs out.
   static std::shared_ptr<const ReceivedXml> Parse(std::string_view bytes,
                                                   std::string* error = nullptr,
                                                   XmlInput input = XmlInput::kBytes);

@@ -1,15 +1,19 @@
 #include "platform/xml_dom.h"
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <new>
+#include <utility>
 
 #include "platform/blanks.h"
 #include "platform/file_bytes.h"
@@ -49,25 +53,6 @@ void OnInternalSubset(void* user_data, const xmlChar*, const xmlChar*, const xml
   xmlStopParser(ctxt);
 }
 
-// libxml2 reports some faults without a parser context (a byte sequence its encoding cannot
-// convert), through the thread's generic error function, which prints by default. For the
-// length of a parse that function ignores them; the parse fails on its own account, and the
-// host's own setting comes back afterwards.
-class QuietGenericErrors {
- public:
-  QuietGenericErrors() : saved_(xmlGenericError), saved_context_(xmlGenericErrorContext) {
-    xmlSetGenericErrorFunc(nullptr, Ignore);
-  }
-  ~QuietGenericErrors() { xmlSetGenericErrorFunc(saved_context_, saved_); }
-  QuietGenericErrors(const QuietGenericErrors&) = delete;
-  QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
-
- private:
-  static void Ignore(void*, const char*, ...) {}
-  xmlGenericErrorFunc saved_;
-  void* saved_context_;
-};
-
 struct CtxtFree {
   void operator()(xmlParserCtxt* ctxt) const noexcept {
     if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
@@ -78,6 +63,15 @@ struct CtxtFree {
 
 void SetError(std::string* error, std::string_view text) {
   if (error) error->assign(text);
+}
+
+// libxml2 ran out of memory during the parse: the caller learns of it as std::bad_alloc, not as
+// a document that is not well-formed. (A tree's text node over its size limit is reported with
+// the same code; it is a refusal of the document.)
+void ThrowIfOutOfMemory(const xmlParserCtxt& ctxt, const ParseState& state) {
+  if (ctxt.errNo == XML_ERR_NO_MEMORY &&
+      state.first_error.find("huge text node") == std::string::npos)
+    throw std::bad_alloc();
 }
 
 // Hands the parser the next piece of the bytes (context: the std::string_view not yet handed).
@@ -110,6 +104,18 @@ xmlParserCtxtPtr NewPieceParser(std::string_view* rest) {
 }  // namespace
 
 void XmlDocFree::operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
+
+namespace {
+void IgnoreMessage(void*, const char*, ...) {}
+}  // namespace
+
+// libxml2 reports some faults without a parser context (a byte sequence its encoding cannot
+// convert) through the generic error function.
+QuietGenericErrors::QuietGenericErrors()
+    : saved_(xmlGenericError), saved_context_(xmlGenericErrorContext) {
+  xmlSetGenericErrorFunc(nullptr, IgnoreMessage);
+}
+QuietGenericErrors::~QuietGenericErrors() { xmlSetGenericErrorFunc(saved_context_, saved_); }
 
 XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::string* error,
                    XmlInput input) {
@@ -144,6 +150,7 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::str
 
   XmlDocPtr doc(ctxt->myDoc);
   ctxt->myDoc = nullptr;
+  ThrowIfOutOfMemory(*ctxt, state);
   if (state.doctype || (doc && (doc->intSubset || doc->extSubset))) {
     SetError(error, kDoctypeRefused);
     return nullptr;
@@ -164,7 +171,9 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::str
 }
 
 bool ReadXmlFile(const std::string& path, std::string& bytes, std::string* error) {
-  if (const int err = ReadRegularFile(path, bytes); err != 0) {
+  const int err = ReadRegularFile(path, bytes);
+  if (err == ENOMEM) throw std::bad_alloc();  // not a file that cannot be read
+  if (err != 0) {
     SetError(error, "Cannot open " + path + ": " + std::strerror(err));
     return false;
   }
@@ -306,6 +315,7 @@ bool ParseXmlEvents(std::string_view bytes, const XmlEvents& events, XmlEventLay
   ctxt->sax->serror = OnEventParserError;
   xmlParseDocument(ctxt.get());
   if (plugged) layer->Detach();
+  ThrowIfOutOfMemory(*ctxt, parse.state);
 
   if (parse.state.doctype) {
     SetError(error, kDoctypeRefused);
@@ -321,6 +331,100 @@ bool ParseXmlEvents(std::string_view bytes, const XmlEvents& events, XmlEventLay
     return false;
   }
   return true;
+}
+
+namespace {
+
+// Where the encoding name of the text's XML declaration lies, [first, last); nothing without a
+// declaration or an encoding in it. The declaration is ASCII in every encoding this is asked
+// about (those libxml2 reads after a declaration in ASCII).
+std::optional<std::pair<std::size_t, std::size_t>> DeclaredEncoding(std::string_view text) {
+  std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  if (text.substr(at, 5) != "<?xml") return std::nullopt;
+  const std::size_t end = text.find("?>", at);
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view decl = text.substr(0, end);
+  at = decl.find("encoding", at + 5);
+  if (at == std::string_view::npos) return std::nullopt;
+  at += 8;
+  const auto skip_blanks = [&] {
+    while (at < decl.size() &&
+           (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' || decl[at] == '\n'))
+      ++at;
+  };
+  skip_blanks();
+  if (at >= decl.size() || decl[at] != '=') return std::nullopt;
+  ++at;
+  skip_blanks();
+  if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\'')) return std::nullopt;
+  const std::size_t close = decl.find(decl[at], at + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  return std::make_pair(at + 1, close);
+}
+
+bool IsUtf8Name(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "utf-8" || lower == "utf8";
+}
+
+struct XmlBufferFree {
+  void operator()(xmlBuffer* b) const noexcept { xmlBufferFree(b); }
+};
+
+// The bytes converted from the named encoding to UTF-8 by libxml2's own converter; nothing when
+// it has none for the name or a byte sequence cannot be converted.
+std::optional<std::string> ConvertToUtf8(std::string_view bytes, const std::string& encoding) {
+  xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str());
+  if (handler == nullptr) return std::nullopt;
+  std::unique_ptr<xmlBuffer, XmlBufferFree> in(xmlBufferCreate());
+  std::unique_ptr<xmlBuffer, XmlBufferFree> out(xmlBufferCreate());
+  std::optional<std::string> text;
+  if (in && out) {
+    const QuietGenericErrors quiet;
+    text.emplace();
+    text->reserve(bytes.size() + bytes.size() / 8);
+    constexpr std::size_t kPiece = 64 * 1024;
+    while (!bytes.empty() || xmlBufferLength(in.get()) > 0) {
+      const std::size_t n = std::min(kPiece, bytes.size());
+      if (n != 0 && xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()),
+                                 static_cast<int>(n)) != 0)
+        throw std::bad_alloc();
+      bytes.remove_prefix(n);
+      const int before = xmlBufferLength(in.get());
+      const int written = xmlCharEncInFunc(handler, out.get(), in.get());
+      text->append(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
+                   static_cast<std::size_t>(xmlBufferLength(out.get())));
+      xmlBufferEmpty(out.get());
+      // Nothing taken: a sequence cut at the piece's end waits for more bytes, if any come.
+      if ((written <= 0 && xmlBufferLength(in.get()) == before) && bytes.empty()) {
+        text.reset();
+        break;
+      }
+    }
+  }
+  xmlCharEncCloseFunc(handler);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> XmlBytesAsText(std::string bytes, std::string* error) {
+  const auto name_at = DeclaredEncoding(bytes);
+  if (!name_at) return bytes;
+  const std::string encoding = bytes.substr(name_at->first, name_at->second - name_at->first);
+  if (IsUtf8Name(encoding) || bytes.starts_with("\xEF\xBB\xBF")) return bytes;
+  // The bytes must be a document as bytes (the way `read` takes them) before they are text.
+  if (!ParseXmlEvents(bytes, XmlEvents{}, nullptr, error, XmlInput::kBytes)) return std::nullopt;
+  std::optional<std::string> text = ConvertToUtf8(bytes, encoding);
+  if (!text) {
+    SetError(error, kNotWellFormed);
+    return std::nullopt;
+  }
+  bytes = std::string();
+  if (const auto text_name_at = DeclaredEncoding(*text))
+    text->replace(text_name_at->first, text_name_at->second - text_name_at->first, "UTF-8");
+  return text;
 }
 
 bool DomDocument::LoadXml(std::string_view text, XmlInput input) {

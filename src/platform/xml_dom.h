@@ -8,9 +8,11 @@
 #pragma once
 
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,7 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 // *error (when given) holds the reason (the first parser message, trailing line break removed).
 // Bytes follow the encoding their declaration names; kUtf8Text is text already decoded to UTF-8
 // (a string buffer, a document the library rendered), whose declaration is not applied again.
+// Throws std::bad_alloc when memory runs out (ParseXmlEvents too).
 enum class XmlInput { kBytes, kUtf8Text };
 XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url = {},
                    std::string* error = nullptr, XmlInput input = XmlInput::kBytes);
@@ -38,6 +41,14 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url = {},
 XmlDocPtr ParseXmlFile(const std::string& path, std::string* error = nullptr);
 // The file's bytes as ParseXmlFile reads them; false with *error (when given) saying why not.
 bool ReadXmlFile(const std::string& path, std::string& bytes, std::string* error = nullptr);
+
+// A document's bytes as the UTF-8 text the library's string inputs take (XmlInput::kUtf8Text),
+// so that a file means the same handed over as text as it does as bytes. Bytes whose
+// declaration names another encoding libxml2 converts (ISO-8859-1, windows-1252, ...) are
+// checked with the parse of bytes, converted, and their declaration made to name UTF-8;
+// other bytes (UTF-8, no declaration, a byte order mark) come back as they are. Nothing, with
+// *error (when given) saying why, when the parse of the bytes refuses them.
+std::optional<std::string> XmlBytesAsText(std::string bytes, std::string* error = nullptr);
 
 // The element and text events of a parse that builds no tree (ParseXmlEvents); any may be null.
 // Texts are character data, whitespace and CDATA sections alike, in pieces as the parser reads
@@ -86,6 +97,21 @@ class XmlEventLayer {
 // ParseXml would give.
 bool ParseXmlEvents(std::string_view bytes, const XmlEvents& events, XmlEventLayer* layer,
                     std::string* error = nullptr, XmlInput input = XmlInput::kBytes);
+
+// For its lifetime, libxml2 messages that reach no parser context (the thread's generic error
+// function, which prints by default) are dropped: the calls made meanwhile report their
+// failures on their own account. The previous setting comes back afterwards.
+class QuietGenericErrors {
+ public:
+  QuietGenericErrors();
+  ~QuietGenericErrors();
+  QuietGenericErrors(const QuietGenericErrors&) = delete;
+  QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+ private:
+  xmlGenericErrorFunc saved_;
+  void* saved_context_;
+};
 
 // An owned document: empty, or a loaded or built tree.
 class DomDocument {

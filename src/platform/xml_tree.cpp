@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -428,6 +431,202 @@ std::optional<XmlTree> XmlTree::LoadXml(std::string_view text, bool keep_comment
   XmlTree tree;
   tree.root_ = FromNode(root, {&scanner, keep_comments});
   return tree;
+}
+
+namespace {
+
+// RenderXmlText's parse consumer. An element's start tag is written when it starts, left open:
+// whether it is a leaf, and its text, are known at its first child or its end. The text of an
+// element with children goes right after its start tag; as such text is whitespace (dropped)
+// but for mixed content, it is put in place when the element ends.
+class StreamRenderer {
+ public:
+  explicit StreamRenderer(std::string_view text) : scanner_(text), out_(Declaration(false)) {
+    // Pages reserved but never written cost no memory, while growing a large rendering would
+    // hold the old and the new copy at once. Indenting a text written without line breaks
+    // seldom doubles it.
+    out_.reserve(text.size() * 2 + 4096);
+  }
+
+  XmlEvents Events() {
+    XmlEvents e;
+    e.start_tag = OnStart;
+    e.end = OnEnd;
+    e.text = OnText;
+    e.cdata = OnCdata;
+    e.other = OnOther;
+    e.user = this;
+    e.refusal = &refusal_;
+    return e;
+  }
+
+  bool out_of_memory() const { return out_of_memory_; }
+  std::string Take() && { return std::move(out_); }
+
+ private:
+  // A tree refuses a run of text longer than this (libxml2's limit for one text node without
+  // XML_PARSE_HUGE), and so must the rendering, to give exactly what a tree gives.
+  static constexpr std::uint64_t kMaxTextNode = 10'000'000;
+
+  struct Open {
+    std::size_t name_begin, name_end;  // the qualified name, in names_
+    std::string text;                  // the element's own text so far
+    bool has_elements = false;
+    std::size_t text_at = 0;  // where the text of an element with children goes
+  };
+
+  static StreamRenderer& Of(void* user) { return *static_cast<StreamRenderer*>(user); }
+  template <class F>
+  static void Guard(void* user, F&& body) {
+    StreamRenderer& r = Of(user);
+    try {
+      body(r);
+    } catch (const std::bad_alloc&) {
+      r.out_of_memory_ = true;
+      r.refusal_ = kTooLarge;
+    }
+  }
+
+  static void OnStart(void* user, const XmlStartTag& tag) {
+    Guard(user, [&](StreamRenderer& r) { r.Start(tag); });
+  }
+  static void OnEnd(void* user) {
+    Guard(user, [](StreamRenderer& r) { r.End(); });
+  }
+  static void OnText(void* user, const xmlChar* text, int length) {
+    Guard(user, [&](StreamRenderer& r) {
+      if (length <= 0 || r.open_.empty()) return;
+      if (r.run_ > 0 && r.run_ + static_cast<std::uint64_t>(length) > kMaxTextNode) {
+        r.refusal_ = "xmlSAX2Characters: huge text node";
+        return;
+      }
+      r.run_ += static_cast<std::uint64_t>(length);
+      r.open_.back().text.append(reinterpret_cast<const char*>(text),
+                                 static_cast<std::size_t>(length));
+    });
+  }
+  static void OnCdata(void* user, const xmlChar* text, int length) {
+    Guard(user, [&](StreamRenderer& r) {
+      r.run_ = 0;
+      if (length > 0 && !r.open_.empty())
+        r.open_.back().text.append(reinterpret_cast<const char*>(text),
+                                   static_cast<std::size_t>(length));
+    });
+  }
+  static void OnOther(void* user) { Of(user).run_ = 0; }
+
+  std::string_view Name(const Open& o) const {
+    return std::string_view(names_).substr(o.name_begin, o.name_end - o.name_begin);
+  }
+
+  void Start(const XmlStartTag& tag) {
+    run_ = 0;
+    const std::vector<std::string_view>* order = scanner_.Next();
+    if (!open_.empty() && !open_.back().has_elements) {
+      Open& parent = open_.back();
+      parent.has_elements = true;
+      out_ += '>';
+      parent.text_at = out_.size();
+      out_ += '\n';
+    }
+    const auto view = [](const xmlChar* t) {
+      return t == nullptr ? std::string_view() : reinterpret_cast<const char*>(t);
+    };
+    Open o;
+    o.name_begin = names_.size();
+    if (tag.prefix != nullptr) {
+      names_ += view(tag.prefix);
+      names_ += ':';
+    }
+    names_ += view(tag.local_name);
+    o.name_end = names_.size();
+
+    attributes_.clear();
+    for (int i = 0; i < tag.namespace_count; ++i) {
+      const std::string_view prefix = view(tag.namespaces[2 * i]);
+      attributes_.emplace_back(
+          prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix),
+          std::string(view(tag.namespaces[2 * i + 1])));
+    }
+    for (int i = 0; i < tag.attribute_count; ++i) {
+      const xmlChar* const* a = tag.attributes + 5 * i;
+      std::string name;
+      if (a[1] != nullptr) {
+        name = view(a[1]);
+        name += ':';
+      }
+      name += view(a[0]);
+      // The parser writes each "&" of a value as "&#38;" (its values are decoded otherwise).
+      std::string value;
+      const char* p = reinterpret_cast<const char*>(a[3]);
+      const char* const end = reinterpret_cast<const char*>(a[4]);
+      while (p < end) {
+        const char* amp = static_cast<const char*>(std::memchr(p, '&', end - p));
+        const char* stop = amp != nullptr ? amp : end;
+        value.append(p, stop - p);
+        if (amp == nullptr) break;
+        value += '&';
+        p = amp + 1;
+        if (end - p >= 4 && std::memcmp(p, "#38;", 4) == 0) p += 4;
+      }
+      attributes_.emplace_back(std::move(name), std::move(value));
+    }
+    XmlElement start(std::string(Name(o)));
+    if (order != nullptr && tag.namespace_count > 0 && tag.attribute_count > 0) {
+      AddInTagOrder(start, attributes_, *order);
+    } else {
+      for (auto& [name, value] : attributes_) start.AddAttribute(std::move(name), std::move(value));
+    }
+    WriteTagAndAttributes(out_, start, open_.size());
+    open_.push_back(std::move(o));
+  }
+
+  void End() {
+    run_ = 0;
+    if (open_.empty()) return;
+    Open& o = open_.back();
+    const std::string_view name = Name(o);
+    if (!o.has_elements) {
+      if (o.text.empty()) {
+        out_ += "/>\n";
+      } else {
+        out_ += '>';
+        AppendClean(out_, o.text, true, false);
+        out_ += "</";
+        out_ += name;
+        out_ += ">\n";
+      }
+    } else {
+      if (!IsWhiteSpace(o.text)) {
+        std::string text;
+        AppendClean(text, o.text, true, false);
+        out_.insert(o.text_at, text);
+      }
+      WriteEnd(out_, name, open_.size() - 1);
+    }
+    names_.resize(o.name_begin);
+    open_.pop_back();
+  }
+
+  StartTagScanner scanner_;
+  std::string out_;
+  std::vector<Open> open_;
+  std::string names_;  // the open elements' names, one after the other
+  Attributes attributes_;
+  std::uint64_t run_ = 0;  // length of the text run being read
+  std::string refusal_;
+  bool out_of_memory_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> RenderXmlText(std::string_view text) {
+  StreamRenderer renderer(text);
+  const bool parsed =
+      ParseXmlEvents(text, renderer.Events(), nullptr, nullptr, XmlInput::kUtf8Text);
+  if (renderer.out_of_memory()) throw std::bad_alloc();
+  if (!parsed) return std::nullopt;
+  return std::move(renderer).Take();
 }
 
 std::string XmlCleanText(std::string_view text) {

@@ -137,6 +137,11 @@ class XmlTextWriter {
   std::size_t add_bytes_ = 0;  // the text written by the first adds_ calls of Add
 };
 
+// What XmlTree::LoadXml(text) (comments not kept) renders with ToXml, made while the text is
+// parsed, without any tree: the memory beside the text is about the rendering's own size.
+// Nothing when LoadXml would give nothing.
+std::optional<std::string> RenderXmlText(std::string_view text);
+
 // Text with the characters XML 1.0 does not allow removed (invalid UTF-8 sequences included).
 std::string XmlCleanText(std::string_view text);
 

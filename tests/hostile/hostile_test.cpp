@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1326,6 +1327,348 @@ TEST(OutputConcurrency, TwoWritersOfOneFileNeverBothSucceed) {
     ExpectClean(two, 0, before, f, f.out);
     EXPECT_NE(test::ReadFileBytes(target).find("Berit Bo"), std::string::npos);
     EXPECT_EQ(NamesIn(f.out), std::set<std::string>{"TILTB.TBD"});
+  }
+}
+
+// ---- Schemas: what a schema includes, imports or redefines ----
+//
+// A schema load reads local files inside the first schema's folder tree only, never the network,
+// and never expands an entity. Beside the row's folder (outside it) lie secret.xsd, which declares
+// the document's root (a load that read it would find the document valid), and secret.txt.
+
+constexpr char kXs[] = "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"";
+
+std::string Schema(const std::string& body) {
+  return std::string("<xs:schema ") + kXs + ">" + body + "</xs:schema>\n";
+}
+
+const std::string kDocType =
+    "<xs:complexType name=\"T\"><xs:sequence><xs:element name=\"B\" type=\"U\"/></xs:sequence>"
+    "</xs:complexType>";
+
+struct SchemaCase {
+  const char* name;
+  // Writes the schemas into dir (the schema folder, main.xsd first); base holds the secrets.
+  void (*make)(const std::string& dir, const std::string& base);
+  int status;
+  const char* reason;  // in the error line
+};
+
+void Put(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  test::WriteFileBytes(path, bytes);
+}
+
+const SchemaCase kSchemas[] = {
+    // The folder's own include chain keeps working.
+    {"include_chain_inside",
+     [](const std::string& dir, const std::string&) {
+       Put(dir + "/main.xsd", Schema("<xs:include schemaLocation=\"inc.xsd\"/>"
+                                     "<xs:element name=\"Doc\" type=\"T\"/>"));
+       Put(dir + "/inc.xsd", Schema("<xs:include schemaLocation=\"sub/types.xsd\"/>" + kDocType));
+       Put(dir + "/sub/types.xsd",
+           Schema("<xs:simpleType name=\"U\"><xs:restriction base=\"xs:string\"/>"
+                  "</xs:simpleType>"));
+     },
+     0, ""},
+    {"include_outside",
+     [](const std::string& dir, const std::string&) {
+       Put(dir + "/main.xsd", Schema("<xs:include schemaLocation=\"../../../secret.xsd\"/>"));
+     },
+     1, "not inside the folder"},
+    {"include_outside_from_included",
+     [](const std::string& dir, const std::string&) {
+       Put(dir + "/main.xsd", Schema("<xs:include schemaLocation=\"sub/inc.xsd\"/>"));
+       Put(dir + "/sub/inc.xsd", Schema("<xs:include schemaLocation=\"../../../../secret.xsd\"/>"));
+     },
+     1, "not inside the folder"},
+    {"include_file_url_outside",
+     [](const std::string& dir, const std::string& base) {
+       Put(dir + "/main.xsd",
+           Schema("<xs:include schemaLocation=\"file://" + base + "/secret.xsd\"/>"));
+     },
+     1, "not inside the folder"},
+    {"include_symlink_outside",
+     [](const std::string& dir, const std::string& base) {
+       Put(dir + "/main.xsd", Schema("<xs:include schemaLocation=\"link.xsd\"/>"));
+       fs::create_symlink(base + "/secret.xsd", dir + "/link.xsd");
+     },
+     1, "not inside the folder"},
+    {"include_device",
+     [](const std::string& dir, const std::string&) {
+       Put(dir + "/main.xsd", Schema("<xs:include schemaLocation=\"/dev/zero\"/>"));
+     },
+     1, "not inside the folder"},
+    // An address that never answers: a load that tried it would hang past the time limit.
+    {"import_http",
+     [](const std::string& dir, const std::string&) {
+       Put(dir + "/main.xsd",
+           Schema("<xs:import namespace=\"urn:x\" schemaLocation=\"http://192.0.2.1/x.xsd\"/>"
+                  "<xs:element name=\"Doc\"/>"));
+     },
+     1, "never fetched from the network"},
+    {"redefine_ftp",
+     [](const std::string& dir, const std::string&) {
+       Put(dir + "/main.xsd", Schema("<xs:redefine schemaLocation=\"ftp://192.0.2.1/x.xsd\"/>"));
+     },
+     1, "never fetched from the network"},
+    {"included_doctype_entity",
+     [](const std::string& dir, const std::string& base) {
+       Put(dir + "/main.xsd", Schema("<xs:include schemaLocation=\"inc.xsd\"/>"
+                                     "<xs:element name=\"Doc\" type=\"T\"/>"));
+       Put(dir + "/inc.xsd", "<?xml version=\"1.0\"?>\n<!DOCTYPE xs:schema [<!ENTITY s SYSTEM \"" +
+                                 base + "/secret.txt\">]>\n" +
+                                 Schema("<xs:annotation><xs:documentation>&s;</xs:documentation>"
+                                        "</xs:annotation>" +
+                                        kDocType));
+     },
+     1, "a DOCTYPE is not allowed"},
+    {"included_billion_laughs",
+     [](const std::string& dir, const std::string&) {
+       std::string dtd = "<!ENTITY l0 \"ha\">";
+       for (int i = 1; i <= 10; ++i)
+         dtd += "<!ENTITY l" + std::to_string(i) + " \"" +
+                Repeat("&l" + std::to_string(i - 1) + ";", 10) + "\">";
+       Put(dir + "/main.xsd", Schema("<xs:include schemaLocation=\"inc.xsd\"/>"));
+       Put(dir + "/inc.xsd", "<!DOCTYPE xs:schema [" + dtd + "]>" +
+                                 Schema("<xs:annotation><xs:documentation>&l10;"
+                                        "</xs:documentation></xs:annotation>"));
+     },
+     1, "a DOCTYPE is not allowed"},
+    // libxml2 would print the parse errors of a file it reads for a schema on its own.
+    {"included_not_well_formed",
+     [](const std::string& dir, const std::string&) {
+       Put(dir + "/main.xsd", Schema("<xs:include schemaLocation=\"inc.xsd\"/>"));
+       Put(dir + "/inc.xsd", std::string("<xs:schema ") + kXs + "><xs:element name=\"A\">\n");
+     },
+     1, "inc.xsd: line 2: "},
+    {"main_doctype_entity",
+     [](const std::string& dir, const std::string& base) {
+       Put(dir + "/main.xsd", "<!DOCTYPE xs:schema [<!ENTITY s SYSTEM \"" + base +
+                                  "/secret.txt\">]>" +
+                                  Schema("<xs:element name=\"Doc\"><xs:annotation>"
+                                         "<xs:documentation>&s;</xs:documentation>"
+                                         "</xs:annotation></xs:element>"));
+     },
+     1, "a DOCTYPE is not allowed"},
+};
+
+class SchemaLoad : public ::testing::TestWithParam<SchemaCase> {};
+
+TEST_P(SchemaLoad, ReadsOnlyTheSchemaFolder) {
+  const SchemaCase& c = GetParam();
+  Folders f(std::string("schema_") + c.name);
+  test::WriteFileBytes(f.base + "/secret.txt", kSecret);
+  test::WriteFileBytes(f.base + "/secret.xsd",
+                       Schema(std::string("<xs:annotation><xs:documentation>") + kSecret +
+                              "</xs:documentation></xs:annotation><xs:element name=\"Doc\"/>"));
+  const std::string dir = f.in + "/schemas";
+  c.make(dir, f.base);
+  test::WriteFileBytes(f.in + "/doc.xml", "<Doc><B>x</B></Doc>\n");
+  const std::set<std::string> before = Tree(f.root);
+  {
+    SCOPED_TRACE("sorvalen validate --schema");
+    const Outcome o = RunCli({"validate", "doc.xml", "--schema", "schemas/main.xsd"}, f.in, f.cap);
+    ExpectClean(o, c.status, before, f);
+    if (c.status == 0) {
+      EXPECT_EQ(o.out, "valid\n");
+    } else {
+      EXPECT_EQ(o.err.rfind("sorvalen: Load XSD failed: ", 0), 0u) << o.err;
+      EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+    }
+  }
+  {
+    SCOPED_TRACE("cXML::Validate, schema from the schema folder");
+    const Outcome o = RunLib(f.in, f.cap, [&] {
+      cXML validator;
+      validator.SchemaDir = dir;
+      const bool valid = validator.Validate(f.in + "/doc.xml", "", "main.xsd");
+      std::printf("%d\n%s\n", valid, validator.m_error.c_str());
+      return 0;
+    });
+    ExpectClean(o, 0, before, f);
+    EXPECT_EQ(o.out.rfind(c.status == 0 ? "1\n" : "0\nLoad XSD failed: ", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find(c.reason), std::string::npos) << o.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SchemaLoad, ::testing::ValuesIn(kSchemas),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The shipped and the published pain.001 schemas still load and check a message.
+TEST(SchemaLoadShipped, ShippedAndPublishedSchemasStillValidate) {
+  Folders f("schema_shipped");
+  std::vector<std::string> versions = {"03"};
+  if (!test::SchemasDir().empty()) versions.push_back("09");
+  for (const std::string& version : versions) {
+    SCOPED_TRACE(version);
+    const std::string message = "pain.001.001." + version;
+    test::WriteFileBytes(f.in + "/" + message + ".xml",
+                         "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:" + message +
+                             "\"><CstmrCdtTrfInitn/></Document>\n");
+    const std::set<std::string> before = Tree(f.root);
+    const std::string xsd =
+        (version == "03" ? test::SourceDir() + "/data/schemas/" : test::SchemasDir() + "/") +
+        message + ".xsd";
+    const Outcome o = RunCli({"validate", message + ".xml", "--schema", xsd}, f.in, f.cap);
+    // Loaded: the message is checked, and refused for what it lacks, not for the schema.
+    ExpectClean(o, 1, before, f);
+    EXPECT_EQ(o.err.find("Load XSD failed"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("CstmrCdtTrfInitn"), std::string::npos) << o.err;
+  }
+}
+
+// ---- A declared encoding: a document means the same to every command ----
+
+// A pain.001.001.03 message whose names hold "name" (UTF-8 text), declared as encoding.
+std::string Pain001(const std::string& encoding, const std::string& name) {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding +
+         "\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">"
+         "<CstmrCdtTrfInitn><GrpHdr><MsgId>M1</MsgId><CreDtTm>2024-03-15T09:00:00</CreDtTm>"
+         "<NbOfTxs>1</NbOfTxs><InitgPty><Nm>" +
+         name +
+         "</Nm><Id><OrgId><Othr><Id>987654321</Id><SchmeNm><Cd>CUST</Cd></SchmeNm></Othr>"
+         "</OrgId></Id></InitgPty></GrpHdr><PmtInf><PmtInfId>P1</PmtInfId><PmtMtd>TRF</PmtMtd>"
+         "<ReqdExctnDt>2024-03-20</ReqdExctnDt><Dbtr><Nm>" +
+         name +
+         "</Nm></Dbtr><DbtrAcct><Id><Othr><Id>12345678903</Id><SchmeNm><Cd>BBAN</Cd>"
+         "</SchmeNm></Othr></Id></DbtrAcct><DbtrAgt><FinInstnId><BIC>DNBANOKK</BIC>"
+         "</FinInstnId></DbtrAgt><CdtTrfTxInf><PmtId><EndToEndId>E1</EndToEndId></PmtId><Amt>"
+         "<InstdAmt Ccy=\"NOK\">10.00</InstdAmt></Amt><Cdtr><Nm>" +
+         name +
+         "</Nm></Cdtr><CdtrAcct><Id><Othr><Id>98765432109</Id></Othr></Id></CdtrAcct>"
+         "</CdtTrfTxInf></PmtInf></CstmrCdtTrfInitn></Document>\n";
+}
+
+// Latin-1 bytes of UTF-8 text whose characters are all below U+0100.
+std::string ToLatin1(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else {
+      out += static_cast<char>(((b & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    }
+  }
+  return out;
+}
+
+TEST(DeclaredEncoding, EveryCommandTakesALatin1DocumentAsItsUtf8Twin) {
+  Folders f("declared_encoding");
+  const std::string name = "K\xC3\xA5re \xC3\x85s \xC3\x98stby";
+  test::WriteFileBytes(f.in + "/utf8.xml", Pain001("UTF-8", name));
+  test::WriteFileBytes(f.in + "/latin1.xml", ToLatin1(Pain001("ISO-8859-1", name)));
+  test::WriteFileBytes(f.in + "/unknown.xml", Pain001("x-no-such-encoding", "Kari"));
+  // A received camt.054 for `read`, whose account is shown as read.
+  const std::string camt = Camt054({"\xC3\x85s-12345"});
+  test::WriteFileBytes(f.in + "/camt-utf8.xml", camt);
+  std::string latin = ToLatin1(camt);
+  latin.replace(latin.find("UTF-8"), 5, "ISO-8859-1");
+  test::WriteFileBytes(f.in + "/camt-latin1.xml", latin);
+  const std::set<std::string> before = Tree(f.root);
+  struct Command {
+    std::vector<std::string> args;
+    const char* prefix;  // of the twin files
+  };
+  const Command commands[] = {
+      {{"hash"}, ""},
+      {{"validate"}, ""},
+      {{"read"}, "camt-"},
+      {{"--now", "2024-03-15T09:00:00", "asic", "--name", "p.xml", "--ssn", "01017012345",
+        "--auth-ref", "R", "--out", "OUT"},
+       ""},
+  };
+  for (const Command& c : commands) {
+    const bool asic = c.args.front() == "--now";
+    SCOPED_TRACE(asic ? "asic" : c.args.front());
+    Outcome twins[2];
+    std::string archives[2];
+    for (int i = 0; i < 2; ++i) {
+      const std::string file = std::string(c.prefix) + (i == 0 ? "utf8" : "latin1");
+      std::vector<std::string> a;
+      for (const std::string& arg : c.args)
+        a.push_back(arg == "OUT" ? f.out + "/" + file + ".asice" : arg);
+      a.push_back(file + ".xml");
+      twins[i] = RunCli(a, f.in, f.cap);
+      ExpectClean(twins[i], 0, before, f, f.out);
+      if (asic) archives[i] = test::ReadFileBytes(f.out + "/" + file + ".asice");
+    }
+    EXPECT_FALSE(twins[0].out.empty() && !asic);
+    EXPECT_EQ(twins[1].out, twins[0].out);
+    EXPECT_EQ(archives[1], archives[0]) << "the package holds the same UTF-8 payment file";
+    // An encoding the parse does not know is refused by every command, as by `read`.
+    std::vector<std::string> a;
+    for (const std::string& arg : c.args) a.push_back(arg == "OUT" ? f.out + "/u.asice" : arg);
+    a.push_back("unknown.xml");
+    const Outcome o = RunCli(a, f.in, f.cap);
+    ExpectClean(o, 1, before, f, f.out);
+    for (const std::string& p : Tree(f.out)) fs::remove_all(f.out + "/" + p);
+  }
+}
+
+// ---- Out of memory: said as such, never as another failure ----
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The command with its address space limited to limit_mb (a sanitizer's shadow memory needs
+// terabytes of it, so such builds skip this).
+Outcome RunCliLimited(const std::vector<std::string>& args, const std::string& cwd,
+                      const std::string& cap, std::size_t limit_mb) {
+  return RunChild(cwd, "/dev/null", cap, [&] {
+    const rlimit limit{limit_mb << 20, limit_mb << 20};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return 97;
+    std::vector<char*> argv;
+    const std::string cli = test::CliPath();
+    argv.push_back(const_cast<char*>(cli.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(cli.c_str(), argv.data());
+    return 98;
+  });
+}
+
+TEST(OutOfMemory, EveryCommandSaysOutOfMemory) {
+  if (kAddressSanitizer) GTEST_SKIP() << "an address space limit cannot hold a sanitizer build";
+  Folders f("out_of_memory");
+  std::vector<std::string> accounts(60000, "12345678903");
+  const std::string camt = Camt054(accounts);  // about 30 MB
+  test::WriteFileBytes(f.in + "/camt.xml", camt);
+  const std::set<std::string> before = Tree(f.root);
+  const std::vector<std::vector<std::string>> commands = {
+      {"read", "camt.xml"},
+      {"sum", "camt.xml"},
+      {"hash", "camt.xml"},
+      {"asic", "--name", "p.xml", "--ssn", "01017012345", "--auth-ref", "R", "--out",
+       f.out + "/p.asice", "camt.xml"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args.front());
+    bool said = false;
+    // From too little to load the program's libraries to enough for the whole file.
+    for (std::size_t mb = 48; mb <= 1024; mb += mb / 4) {
+      SCOPED_TRACE(std::to_string(mb) + " MB");
+      const Outcome o = RunCliLimited(args, f.in, f.cap, mb);
+      if (o.status == 127 ||
+          o.err.find("error while loading shared libraries") != std::string::npos)
+        continue;  // the loader itself found no room: no code of ours ran
+      ExpectClean(o, o.status == 0 ? 0 : 1, before, f, f.out);
+      if (o.status == 0) break;
+      EXPECT_TRUE(o.err.ends_with("Out of memory\n")) << o.err;
+      said = said || o.err.ends_with("Out of memory\n");
+      for (const std::string& p : Tree(f.out)) fs::remove_all(f.out + "/" + p);
+    }
+    EXPECT_TRUE(said) << "no limit made the command run out of memory";
   }
 }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/paths.h"
 #include "support/xml_assert.h"
 
 namespace sorvalen {
@@ -263,6 +269,46 @@ TEST(XmlTreeTest, WrittenDocumentLoadsItsTreeOnUse) {
   again.Add(XmlElement("S", "x"));
   XmlTree moved = std::move(again).Finish();
   EXPECT_EQ(std::move(moved).ToXml(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<S>x</S>\n");
+}
+
+// The rendering made while parsing is the tree's, byte for byte, for every kind of content: mixed
+// text around and between children, CDATA, comments and instructions (dropped), attributes
+// and namespace declarations in the order written, undeclared prefixes, escapes, characters
+// XML does not allow, and every real sample; what the tree refuses it refuses.
+TEST(XmlTreeTest, RenderXmlTextIsTheTreesRendering) {
+  std::vector<std::string> texts = {
+      "<a/>",
+      "<a>x</a>",
+      "<a>  </a>",
+      "<a> <b/> </a>",
+      "<a>head<b>1</b>mid<c/>tail</a>",
+      "<a>\n  <b>1</b>\n  x\n</a>",
+      "<r><a>t<![CDATA[<raw>&]]>u<!-- c --><?pi d?>v</a><e><![CDATA[]]></e></r>",
+      "<p:r xmlns:p=\"urn:p\" a=\"1\" xmlns=\"urn:d\" p:b=\"&amp;&#38;&lt;&quot;\" "
+      "xmlns:q=\"urn:q\"><q:x q:y=\"2\"/><u:z u:w=\"3\">k</u:z></p:r>",
+      "<r a=\"x&#9;y&#10;z\" b='\"'>&#1;&#x1F600;\xC3\x85</r>",
+      "<?xml version=\"1.0\" standalone=\"yes\"?><!-- before --><r><x>1</x></r><!-- after -->",
+      "<a><b><c><d>deep</d>and</c></b>mixed<b/></a>",
+      "<a>",
+      "",
+      "<!DOCTYPE a><a/>",
+      "<a>" + std::string(10'000'001, 'x') + "</a>",
+  };
+  if (!test::SamplesDir().empty()) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(test::SamplesDir())) {
+      if (entry.is_regular_file() && entry.path().extension() == ".xml")
+        texts.push_back(test::ReadFileBytes(entry.path().string()));
+    }
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    const std::optional<XmlTree> tree = XmlTree::LoadXml(text);
+    const std::optional<std::string> rendered = RenderXmlText(text);
+    ASSERT_EQ(rendered.has_value(), tree.has_value());
+    if (tree) {
+      EXPECT_EQ(*rendered, tree->ToXml());
+    }
+  }
 }
 
 }  // namespace

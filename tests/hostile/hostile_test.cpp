@@ -933,7 +933,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Received, ::testing::ValuesIn(kShapes),
 // The commands that load any XML say which limit the document passes, with its line.
 TEST(XmlShapes, RefusalNamesTheLimitAndTheLine) {
   Folders f("xml_shapes");
-  const std::set<std::string> before = Tree(f.root);
   const std::pair<std::string (*)(const std::string&), std::string> cases[] = {
       {ManyAttributes, "line 2: too many attributes on one element; the most allowed is 256"},
       {ManyAttributesUtf16,
@@ -948,6 +947,7 @@ TEST(XmlShapes, RefusalNamesTheLimitAndTheLine) {
   for (const auto& [make, text] : cases) {
     SCOPED_TRACE(text);
     test::WriteFileBytes(file, make(f.base));
+    const std::set<std::string> before = Tree(f.root);
     const Outcome o = RunCli({"validate", file}, f.in, f.cap);
     ExpectClean(o, 1, before, f);
     EXPECT_NE(o.err.find(text), std::string::npos) << o.err;
@@ -958,7 +958,6 @@ TEST(XmlShapes, RefusalNamesTheLimitAndTheLine) {
 // Within the limits: a document that uses its shapes up to each limit reads as any other.
 TEST(XmlShapes, DocumentAtEveryLimitIsRead) {
   Folders f("xml_shapes_at_limit");
-  const std::set<std::string> before = Tree(f.root);
   std::string tag = "<" + std::string(1000, 'E');
   for (int i = 0; i < 255; ++i) tag += " a" + std::to_string(i) + "='/>\"'";
   tag += " " + std::string(1000, 'A') + "=\"1\"";
@@ -966,9 +965,10 @@ TEST(XmlShapes, DocumentAtEveryLimitIsRead) {
     tag += " xmlns:p" + std::to_string(i) + "=\"urn:x:" + std::to_string(i) + "\"";
   const std::string file = f.in + "/at_limit.xml";
   // Comments, CDATA and instructions holding what would pass a limit as markup are no markup.
-  test::WriteFileBytes(file, Camt054With(tag + "/><!--" + Repeat(" a=\"1\"", 300) + " --><?pi" +
-                                         Repeat(" b=\"1\"", 300) + "?><x><![CDATA[" +
-                                         Repeat("<c c=\"1\"", 300) + "]]></x>"));
+  const std::string markup = "<c" + Repeat(" c=\"1\"", 300) + ">";
+  test::WriteFileBytes(file, Camt054With(tag + "/><!--" + markup + "--><?pi " + markup +
+                                         "?><x><![CDATA[" + markup + "]]></x>"));
+  const std::set<std::string> before = Tree(f.root);
   const Outcome o = RunCli({"read", file}, f.in, f.cap);
   ExpectClean(o, 0, before, f);
   EXPECT_NE(o.out.find("12345678903"), std::string::npos);

@@ -99,11 +99,14 @@ class ShapeCheck {
     if (width_ == kNotChecked) return true;
     if (width_ == 1) {
       for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (state_ == State::kText) {  // character data, most of a document: up to the next "<"
-          const std::size_t lt = std::min(bytes.find('<', i), bytes.size());
+        // Character data and attribute values, most of a document: up to the "<" or quote that
+        // ends them.
+        if (state_ == State::kText || state_ == State::kValue) {
+          const char stop = state_ == State::kText ? '<' : static_cast<char>(quote_);
+          const std::size_t end = std::min(bytes.find(stop, i), bytes.size());
           line_ +=
-              static_cast<std::size_t>(std::count(bytes.begin() + i, bytes.begin() + lt, '\n'));
-          i = lt;
+              static_cast<std::size_t>(std::count(bytes.begin() + i, bytes.begin() + end, '\n'));
+          i = end;
           if (i == bytes.size()) break;
         }
         if (!Unit(static_cast<unsigned char>(bytes[i]))) return false;

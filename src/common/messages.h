@@ -64,6 +64,16 @@ inline constexpr std::string_view kAsicZipFailed = "Cannot write the archive: ";
 inline constexpr std::string_view kAsicZipUnknown = "unknown zip error";
 inline constexpr std::string_view kAsicDigestFailed = "Cannot compute the SHA-256 digest";
 
+// XML documents whose shape no bank file has, refused before the parser works through them
+// (each followed by the limit; a line number goes in front where the parse has one).
+inline constexpr std::string_view kXmlTooManyAttributes =
+    "too many attributes on one element; the most allowed is ";
+inline constexpr std::string_view kXmlNameTooLong =
+    "an element or attribute name is too long; the most allowed is ";
+inline constexpr std::string_view kXmlNameTooLongUnit = " characters";
+inline constexpr std::string_view kXmlTooManyNamespaces =
+    "too many namespace declarations in scope; the most allowed is ";
+
 // Each family keeps its texts in its own section below.
 
 // ---- Formatting helpers, file access, text table ----

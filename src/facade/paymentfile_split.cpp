@@ -7,12 +7,15 @@
 // CR LF line ends; control totals of the input are copied, not recomputed.
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "bbs/layout.h"
@@ -24,8 +27,10 @@
 #include "common/output_file.h"
 #include "common/subroutines.h"
 #include "common/xml_query.h"
+#include "iso20022/in/camt054_common.h"
 #include "platform/codec.h"
 #include "platform/fault_hook.h"
+#include "platform/received_xml.h"
 #include "platform/xml_dom.h"
 #include "platform/xml_tree.h"
 #include "sorvalen/paymentfile.h"
@@ -157,60 +162,92 @@ Paymentfile PartFromFile(const std::string& name) {
   return part;
 }
 
+// The lines of each account's part, gathered in one pass over the input; accounts not split
+// for are left out.
+class PartLines {
+ public:
+  explicit PartLines(const Collection<std::string>& giros) {
+    for (const std::string& g : giros) lines_.try_emplace(g);
+  }
+  // The part of account (nullptr when it gets none).
+  std::vector<std::string>* Of(const std::string& account) {
+    const auto it = lines_.find(account);
+    return it == lines_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<std::string>> lines_;
+};
+
+void Append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+  to.insert(to.end(), lines.begin(), lines.end());
+}
+
 // Telepay receipt: per account, every batch holding a transfer from it, with its BETFOR00, the
 // matching transfers and the records that follow each, and its BETFOR99 (once).
 void SplitTelepay(const std::vector<std::string>& lines, const Collection<std::string>& giros,
                   PartWriter& writer, Collection<Paymentfile>& result) {
-  for (const std::string& g : giros) {
-    cTelepay reader;
-    std::vector<std::string> output, betfor00, batch;
-    bool transfer_mark = false, batch_mark = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      // A record starts "AH20" (id, version and a return code "0..").
-      const Field& header = FieldOf(telepay::kReadJoined, "receipt_header");
-      if (SubFieldView(lines[i], header.start, header.width(), false).substr(0, 4) != "AH20") {
-        continue;
-      }
-      // A record is this line and the next three, each cut or padded to 80 characters so that
-      // a short line does not shift the fields after it. Missing lines at the end count as
-      // blank.
-      std::vector<std::string> four;
-      std::string record;
-      for (std::size_t j = i; j < i + 4; ++j) {
-        const std::string line = j < lines.size() ? lines[j] : std::string();
-        if (j < lines.size()) four.push_back(line);
-        record += PadField(line, telepay::kLineLength, Align::Left, ' ');
-      }
-      i += 3;
-      const std::string type_text = Take(record, FieldOf(telepay::kRecordHead, "record_type"));
-      int type = -1;
-      if (!type_text.empty() && type_text.find_first_not_of("0123456789") == std::string::npos) {
-        type = std::stoi(type_text);
-      }
-      Payment payment;
-      if (type >= 0) reader.InterpretBetfor(static_cast<std::int16_t>(type), record, payment);
-
-      if (type == 0) {
-        betfor00 = four;
-        batch.clear();
-        transfer_mark = batch_mark = false;
-        continue;
-      }
-      if (type == 1 || type == 21) {
-        transfer_mark = payment.GiroPaidFrom == g;
-        if (transfer_mark) batch_mark = true;
-      }
-      if (transfer_mark || (type == 99 && batch_mark)) {
-        batch.insert(batch.end(), four.begin(), four.end());
-      }
-      if (type == 99 && batch_mark) {
-        output.insert(output.end(), betfor00.begin(), betfor00.end());
-        output.insert(output.end(), batch.begin(), batch.end());
-        batch.clear();
-        transfer_mark = batch_mark = false;
-      }
+  PartLines parts(giros);
+  cTelepay reader;
+  std::vector<std::string> betfor00;
+  // The batch being read: its records so far for each account with a transfer in it, in the
+  // order of their first transfers, and the account of the last transfer (nullptr: none).
+  std::vector<std::pair<std::vector<std::string>*, std::vector<std::string>>> batch;
+  std::unordered_map<const std::vector<std::string>*, std::size_t> in_batch;
+  std::vector<std::string>* current = nullptr;
+  const Field& header = FieldOf(telepay::kReadJoined, "receipt_header");
+  const Field& record_type = FieldOf(telepay::kRecordHead, "record_type");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // A record starts "AH20" (id, version and a return code "0..").
+    if (SubFieldView(lines[i], header.start, header.width(), false).substr(0, 4) != "AH20") {
+      continue;
     }
-    if (auto name = writer.Place(g, FlatBytes(output))) result.Add(PartFromFile(*name), *name);
+    // A record is this line and the next three, each cut or padded to 80 characters so that a
+    // short line does not shift the fields after it. Missing lines at the end count as blank.
+    std::vector<std::string> four;
+    std::string record;
+    for (std::size_t j = i; j < i + 4; ++j) {
+      const std::string line = j < lines.size() ? lines[j] : std::string();
+      if (j < lines.size()) four.push_back(line);
+      record += PadField(line, telepay::kLineLength, Align::Left, ' ');
+    }
+    i += 3;
+    const std::string type_text = Take(record, record_type);
+    int type = -1;
+    if (!type_text.empty() && type_text.find_first_not_of("0123456789") == std::string::npos) {
+      type = std::stoi(type_text);
+    }
+    Payment payment;
+    if (type >= 0) reader.InterpretBetfor(static_cast<std::int16_t>(type), record, payment);
+
+    if (type == 0) {
+      betfor00 = four;
+      batch.clear();
+      in_batch.clear();
+      current = nullptr;
+      continue;
+    }
+    if (type == 1 || type == 21) {
+      current = parts.Of(payment.GiroPaidFrom);
+      if (current != nullptr && in_batch.try_emplace(current, batch.size()).second)
+        batch.emplace_back(current, std::vector<std::string>());
+    }
+    if (type == 99) {
+      for (auto& [part, records] : batch) {
+        Append(*part, betfor00);
+        Append(*part, records);
+        Append(*part, four);
+      }
+      batch.clear();
+      in_batch.clear();
+      current = nullptr;
+    } else if (current != nullptr) {
+      Append(batch[in_batch.at(current)].second, four);
+    }
+  }
+  for (const std::string& g : giros) {
+    if (auto name = writer.Place(g, FlatBytes(*parts.Of(g))))
+      result.Add(PartFromFile(*name), *name);
   }
 }
 
@@ -218,35 +255,93 @@ void SplitTelepay(const std::vector<std::string>& lines, const Collection<std::s
 // start record "NY..20" to the next) only for its own account.
 void SplitBbs(const std::vector<std::string>& lines, const Collection<std::string>& giros,
               PartWriter& writer, Collection<Paymentfile>& result) {
-  for (const std::string& g : giros) {
-    std::vector<std::string> output;
-    std::string current;
-    for (const std::string& line : lines) {
-      const std::string head = Take(line, FieldOf(bbs::kReadJoined, "record_code"));
-      if (head == "NY000010" || head == "NY000089") {
-        output.push_back(line);
-        continue;
-      }
-      // Any assignment start (OCR, AvtaleGiro and direct remittance alike), as the reader has it.
-      if (Take(line, FieldOf(bbs::kRecordKind, "format")) == "NY" &&
-          Take(line, FieldOf(bbs::kRecordKind, "record_type")) == "20") {
-        current = Take(line, FieldOf(bbs::kRec20, "debit_account"));
-      }
-      if (current == g) output.push_back(line);
+  // Each account's own lines and the shipment lines every part holds, as line numbers; a part
+  // is the two merged in the order of the input.
+  std::unordered_map<std::string, std::vector<std::size_t>> own;
+  for (const std::string& g : giros) own.try_emplace(g);
+  std::vector<std::size_t> shipment;
+  std::vector<std::size_t>* current = own.count("") ? &own[""] : nullptr;
+  const Field& record_code = FieldOf(bbs::kReadJoined, "record_code");
+  const Field& format = FieldOf(bbs::kRecordKind, "format");
+  const Field& kind = FieldOf(bbs::kRecordKind, "record_type");
+  const Field& debit_account = FieldOf(bbs::kRec20, "debit_account");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const std::string head = Take(line, record_code);
+    if (head == "NY000010" || head == "NY000089") {
+      shipment.push_back(i);
+      continue;
     }
-    if (auto name = writer.Place(g, FlatBytes(output))) result.Add(PartFromFile(*name), *name);
+    // Any assignment start (OCR, AvtaleGiro and direct remittance alike), as the reader has it.
+    if (Take(line, format) == "NY" && Take(line, kind) == "20") {
+      const auto it = own.find(Take(line, debit_account));
+      current = it == own.end() ? nullptr : &it->second;
+    }
+    if (current != nullptr) current->push_back(i);
+  }
+  for (const std::string& g : giros) {
+    const std::vector<std::size_t>& mine = own[g];
+    std::vector<std::size_t> numbers;
+    numbers.reserve(mine.size() + shipment.size());
+    std::merge(mine.begin(), mine.end(), shipment.begin(), shipment.end(),
+               std::back_inserter(numbers));
+    std::string bytes;
+    for (const std::size_t i : numbers)
+      bytes += EncodeText(lines[i], Encoding::kIso8859_1) + "\r\n";
+    if (auto name = writer.Place(g, bytes)) result.Add(PartFromFile(*name), *name);
   }
 }
 
-// The camt.054 source: the text of fileBD (UTF-8), else of fileSB, else the named file.
-DomDocument LoadCamtSource(Paymentfile& file) {
-  DomDocument dom;
-  if (auto bd = file.fileBD(); bd && dom.LoadXml(bd->bytes())) return dom;
-  if (auto sb = file.fileSB(); sb && dom.LoadXml(sb->GetAsString(), XmlInput::kUtf8Text))
-    return dom;
-  if (!file.filename().empty() && dom.Load(file.filename())) return dom;
-  return DomDocument();
-}
+// The camt.054 source as the reading takes it (fileSB as UTF-8 text, else fileBD's bytes, else
+// the named file's), parsed twice from the same bytes: the received document finds the
+// notifications and their accounts exactly as the reading does, and the tree holds the elements
+// that are copied into the parts, comments and prefixes included.
+class CamtSource {
+ public:
+  bool Load(Paymentfile& file) {
+    std::string file_bytes;
+    std::string_view bytes;
+    XmlInput input = XmlInput::kBytes;
+    if (const auto sb = file.fileSB()) {
+      bytes = sb->GetAsString();
+      input = XmlInput::kUtf8Text;
+    } else if (const auto bd = file.fileBD()) {
+      bytes = bd->bytes();
+    } else if (ReadXmlFile(file.filename(), file_bytes)) {
+      bytes = file_bytes;
+    } else {
+      return false;
+    }
+    doc_ = ReceivedXml::Parse(bytes, nullptr, input);
+    if (!doc_ || !dom_.LoadXml(bytes, input)) return false;
+    // One parse of the same bytes: the tree's elements in document order are the document's.
+    elements_.reserve(doc_->size());
+    elements_.push_back(nullptr);  // the document node
+    xmlNode* const root = dom_.DocumentElement();
+    for (xmlNode* n = root; n != nullptr;) {
+      if (n->type == XML_ELEMENT_NODE) {
+        elements_.push_back(n);
+        if (n->children != nullptr) {
+          n = n->children;
+          continue;
+        }
+      }
+      while (n != nullptr && n != root && n->next == nullptr) n = n->parent;
+      n = n == nullptr || n == root ? nullptr : n->next;
+    }
+    return elements_.size() == doc_->size();
+  }
+
+  XNode Document() const { return doc_->Document(); }
+  const std::string& RootNamespace() const { return doc_->RootNamespace(); }
+  // The tree's element for a node of the document (nullptr for none).
+  xmlNode* Element(XNode node) const { return node ? elements_[node.index()] : nullptr; }
+
+ private:
+  std::shared_ptr<const ReceivedXml> doc_;
+  DomDocument dom_;
+  std::vector<xmlNode*> elements_;  // [i]: element number i of doc_ (0: none)
+};
 
 // A deep copy of node appended to parent (of another document), with the namespaces declared
 // above parent reused instead of declared again on the copy.
@@ -263,52 +358,49 @@ bool AppendCopy(xmlNode* parent, xmlNode* node) {
   return true;
 }
 
-bool AccountMatches(const xmlNode* notification, const std::string& g) {
-  if (GetPathText(notification, "Acct/Id/Othr/Id") == g) return true;
-  if (g.size() <= 1) return false;
-  const std::string iban = GetPathText(notification, "Acct/Id/IBAN");
-  return iban.size() >= g.size() && iban.compare(iban.size() - g.size(), g.size(), g) == 0;
-}
-
-// The part document for account g: the source's group header and its notifications for g,
-// under a root in the namespace of the source's root element. Its text is the element tree's
-// rendering (one declaration), the comments of the moved nodes kept; nothing when it cannot be
-// rendered.
-std::optional<std::string> CamtPart(const DomDocument& source, const std::string& g) {
-  const xmlNode* source_root = source.DocumentElement();
+// The part document of one account: the source's group header (may be absent) and the
+// account's notifications, under a root in the namespace of the source's root element. Its text
+// is the element tree's rendering (one declaration), the comments of the copied nodes kept;
+// nothing when it cannot be rendered.
+std::optional<std::string> CamtPart(const CamtSource& source, xmlNode* header,
+                                    const std::vector<xmlNode*>& notifications) {
   DomDocument part;
   part.CreateEmpty();
   xmlNode* root = part.CreateElement("Document");
   part.SetDocumentElement(root);
-  if (source_root != nullptr && source_root->ns != nullptr && source_root->ns->href != nullptr) {
-    SetAttribute(root, "xmlns", reinterpret_cast<const char*>(source_root->ns->href));
-  }
+  if (!source.RootNamespace().empty()) SetAttribute(root, "xmlns", source.RootNamespace());
   xmlNode* notification_root = part.CreateElement("BkToCstmrDbtCdtNtfctn");
   if (AppendChild(root, notification_root) == nullptr) return std::nullopt;
   xmlSetNs(notification_root, root->ns);
-
-  const xmlNode* doc = source.AsNode();
-  if (xmlNode* header = SelectPathNode(doc, "Document/BkToCstmrDbtCdtNtfctn/GrpHdr")) {
-    if (!AppendCopy(notification_root, header)) return std::nullopt;
-  }
-  for (xmlNode* notification : SelectPathNodes(doc, "Document/BkToCstmrDbtCdtNtfctn/Ntfctn")) {
-    if (AccountMatches(notification, g) && !AppendCopy(notification_root, notification)) {
-      return std::nullopt;
-    }
+  if (header != nullptr && !AppendCopy(notification_root, header)) return std::nullopt;
+  for (xmlNode* notification : notifications) {
+    if (!AppendCopy(notification_root, notification)) return std::nullopt;
   }
   std::optional<XmlTree> tree = XmlTree::LoadXml(part.ToXml(), true);
   if (!tree) return std::nullopt;
-  return tree->ToXml();
+  return std::move(*tree).ToXml();
 }
 
-// camt.054 debit notification. Files mode writes each part; objects mode keeps it in memory as
-// the part's fileBD and fileSB, under a name that is free but not created.
+// camt.054 notification. Each account's part holds the notifications the reading gives that
+// account (iso_in::NotificationAccount), found in one walk of the document. Files mode writes
+// each part; objects mode keeps it in memory as the part's fileBD and fileSB, under a name that
+// is free but not created.
 void SplitCamt(Paymentfile& file, const Collection<std::string>& giros, SplitMode mode,
                PartWriter& writer, Collection<Paymentfile>& result, const SplitErrors& errors) {
-  const DomDocument source = LoadCamtSource(file);
-  if (!source.IsLoaded()) return;
+  CamtSource source;
+  if (!source.Load(file)) return;
+  const XNode document = source.Document();
+  xmlNode* header =
+      source.Element(SelectPathNode(document, "Document/BkToCstmrDbtCdtNtfctn/GrpHdr"));
+  std::unordered_map<std::string, std::vector<xmlNode*>> by_account;
+  const iso_in::NotificationIndex index(document);
+  for (const iso_in::NotificationIndex::Entry& n : index.Notifications())
+    by_account[iso_in::NotificationAccount(n.node)].push_back(source.Element(n.node));
+  const std::vector<xmlNode*> none;
   for (const std::string& g : giros) {
-    std::optional<std::string> text = CamtPart(source, g);
+    const auto own = by_account.find(g);
+    std::optional<std::string> text =
+        CamtPart(source, header, own != by_account.end() ? own->second : none);
     if (!text) {
       errors.Set(S(msg::kSplitCannotRender) + g);
       continue;
@@ -356,7 +448,9 @@ Collection<Paymentfile> SplitByAccount(Paymentfile& file, SplitMode mode,
   if (giros == nullptr || giros->empty()) return result;
   const bool telepay = file.IsTelepay() && file.IsReceipt();
   const bool bbs = !telepay && file.IsBBS() && file.IsReceipt();
-  const bool camt = !telepay && !bbs && file.IsISO20022() && file.IsReceipt();
+  // A camt.054 credit notification has its accounts as a debit notification has them (one per
+  // notification) and splits the same way.
+  const bool camt = !telepay && !bbs && file.IsISO20022() && (file.IsReceipt() || file.IsOcr());
   if (!telepay && !bbs && !camt) return result;
   const bool writes_files = telepay || bbs || mode == SplitMode::kFiles;
   if (writes_files && file.filename().empty()) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_set>
 
 namespace sorvalen {
 
@@ -143,8 +144,7 @@ class ReceivedXmlBuilder {
     }
     for (int i = 0; i < tag.namespace_count; ++i) {
       const std::string_view uri = View(tag.namespaces[2 * i + 1]);
-      auto& seen = doc_.namespaces_;
-      if (std::find(seen.begin(), seen.end(), uri) == seen.end()) seen.emplace_back(uri);
+      if (namespaces_seen_.emplace(uri).second) doc_.namespaces_.emplace_back(uri);
     }
     const auto index = static_cast<std::uint32_t>(doc_.elements_.size());
     if (index == 1 && tag.uri != nullptr) doc_.root_namespace_ = View(tag.uri);
@@ -220,6 +220,7 @@ class ReceivedXmlBuilder {
   std::string refusal_;
   bool out_of_memory_ = false;
   std::array<Cached, 256> cache_{};
+  std::unordered_set<std::string> namespaces_seen_;  // the URIs in doc_.namespaces_
 };
 
 std::shared_ptr<const ReceivedXml> ReceivedXml::Parse(std::string_view bytes, std::string* error,

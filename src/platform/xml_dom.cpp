@@ -7,14 +7,17 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
+#include "common/messages.h"
 #include "platform/blanks.h"
 #include "platform/file_bytes.h"
 
@@ -74,22 +77,316 @@ void ThrowIfOutOfMemory(const xmlParserCtxt& ctxt, const ParseState& state) {
     throw std::bad_alloc();
 }
 
-// Hands the parser the next piece of the bytes (context: the std::string_view not yet handed).
+// The shape limits (kMaxXmlAttributes and the others), checked on the bytes before the parser
+// is handed them: a lexical pass over the markup, one step per code unit, that finds start and
+// end tags, attribute names, comments, CDATA sections, processing instructions and
+// declarations. It refuses nothing a well-formed document within the limits holds; what it
+// makes of a document that is not well-formed does not matter, the parser refuses that itself.
+// Documents in UTF-16 or UCS-4 (told by their first bytes, as the parser tells them) are read
+// in code units of their width; EBCDIC is not looked at.
+class ShapeCheck {
+ public:
+  // Checks the next bytes of the document; false, with reason() set, once a limit is passed.
+  bool Scan(std::string_view bytes) {
+    if (!reason_.empty()) return false;
+    if (width_ == 0) Detect(bytes);
+    if (width_ == kNotChecked) return true;
+    if (width_ == 1) {
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        // Character data and attribute values, most of a document: up to the "<" or quote that
+        // ends them.
+        if (state_ == State::kText || state_ == State::kValue) {
+          const char stop = state_ == State::kText ? '<' : static_cast<char>(quote_);
+          const std::size_t end = std::min(bytes.find(stop, i), bytes.size());
+          line_ +=
+              static_cast<std::size_t>(std::count(bytes.begin() + i, bytes.begin() + end, '\n'));
+          i = end;
+          if (i == bytes.size()) break;
+        }
+        if (!Unit(static_cast<unsigned char>(bytes[i]))) return false;
+      }
+      return true;
+    }
+    for (const char byte : bytes) {
+      pending_[pending_size_++] = static_cast<unsigned char>(byte);
+      if (pending_size_ < width_) continue;
+      pending_size_ = 0;
+      char32_t unit = 0;
+      for (std::size_t i = 0; i < width_; ++i) {
+        const std::size_t at = big_endian_ ? i : width_ - 1 - i;
+        unit = (unit << 8) | pending_[at];
+      }
+      if (!Unit(unit)) return false;
+    }
+    return true;
+  }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  static constexpr std::size_t kNotChecked = 8;
+  enum class State {
+    kText,
+    kLt,
+    kStartName,
+    kTag,
+    kAttributeName,
+    kAfterName,
+    kBeforeValue,
+    kValue,
+    kSlash,
+    kEndTag,
+    kBang,
+    kComment,
+    kCdata,
+    kInstruction,
+    kDeclaration
+  };
+
+  void Detect(std::string_view bytes) {
+    const auto b = [&](std::size_t i) {
+      return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u;
+    };
+    const auto starts = [&](unsigned b0, unsigned b1, unsigned b2, unsigned b3) {
+      return b(0) == b0 && b(1) == b1 && b(2) == b2 && b(3) == b3;
+    };
+    width_ = 1;
+    if (starts(0, 0, 0, 0x3C)) {
+      width_ = 4, big_endian_ = true;
+    } else if (starts(0x3C, 0, 0, 0)) {
+      width_ = 4, big_endian_ = false;
+    } else if ((b(0) == 0xFE && b(1) == 0xFF) || starts(0, 0x3C, 0, 0x3F)) {
+      width_ = 2, big_endian_ = true;
+    } else if ((b(0) == 0xFF && b(1) == 0xFE) || starts(0x3C, 0, 0x3F, 0)) {
+      width_ = 2, big_endian_ = false;
+    } else if (starts(0x4C, 0x6F, 0xA7, 0x94)) {
+      width_ = kNotChecked;
+    }
+  }
+
+  static bool IsSpace(char32_t c) { return c == 0x20 || c == 0x9 || c == 0xD || c == 0xA; }
+  // Does the unit start a character (not a UTF-8 continuation byte or a low surrogate)?
+  bool Starts(char32_t c) const {
+    if (width_ == 1) return (c & 0xC0) != 0x80;
+    if (width_ == 2) return c < 0xDC00 || c > 0xDFFF;
+    return true;
+  }
+
+  bool Refuse(std::string_view text, std::size_t limit, std::string_view unit = {}) {
+    reason_ = "line " + std::to_string(line_) + ": ";
+    reason_ += text;
+    reason_ += std::to_string(limit);
+    reason_ += unit;
+    return false;
+  }
+  bool NameUnit(char32_t c) {
+    if (Starts(c) && ++name_length_ > kMaxXmlNameLength)
+      return Refuse(msg::kXmlNameTooLong, kMaxXmlNameLength, msg::kXmlNameTooLongUnit);
+    if (name_head_.size() < 6) name_head_ += c < 0x80 ? static_cast<char>(c) : '?';
+    return true;
+  }
+  void StartName(char32_t c) {
+    name_length_ = 0;
+    name_head_.clear();
+    NameUnit(c);
+  }
+  // At the end of an attribute's name: a namespace declaration or an attribute of the element.
+  bool EndAttributeName() {
+    if (name_head_ == "xmlns" || name_head_.starts_with("xmlns:")) {
+      if (!open_.empty()) ++open_.back();
+      if (++in_scope_ > kMaxXmlNamespacesInScope)
+        return Refuse(msg::kXmlTooManyNamespaces, kMaxXmlNamespacesInScope);
+    } else if (++attributes_ > kMaxXmlAttributes) {
+      return Refuse(msg::kXmlTooManyAttributes, kMaxXmlAttributes);
+    }
+    return true;
+  }
+  void OpenElement() {
+    open_.push_back(0);
+    attributes_ = 0;
+  }
+  void CloseElement() {
+    if (open_.empty()) return;
+    in_scope_ -= open_.back();
+    open_.pop_back();
+  }
+
+  bool Unit(char32_t c) {
+    if (c == 0xA) ++line_;
+    switch (state_) {
+      case State::kText:
+        if (c == '<') state_ = State::kLt;
+        return true;
+      case State::kLt:
+        if (c == '!') {
+          state_ = State::kBang;
+          bang_.clear();
+        } else if (c == '?') {
+          state_ = State::kInstruction;
+          run_ = 0;
+        } else if (c == '/') {
+          state_ = State::kEndTag;
+        } else {
+          OpenElement();
+          StartName(c);
+          state_ = State::kStartName;
+          return reason_.empty();
+        }
+        return true;
+      case State::kStartName:
+        if (IsSpace(c)) {
+          state_ = State::kTag;
+        } else if (c == '>') {
+          state_ = State::kText;
+        } else if (c == '/') {
+          state_ = State::kSlash;
+        } else {
+          return NameUnit(c);
+        }
+        return true;
+      case State::kAttributeName:
+        if (c == '=' || IsSpace(c)) {
+          state_ = c == '=' ? State::kBeforeValue : State::kAfterName;
+          return EndAttributeName();
+        }
+        if (c != '>' && c != '/') return NameUnit(c);
+        state_ = State::kTag;
+        if (!EndAttributeName()) return false;
+        return Unit(c);
+      case State::kAfterName:
+        if (c == '=') {
+          state_ = State::kBeforeValue;
+        } else if (!IsSpace(c)) {
+          state_ = State::kTag;
+          return Unit(c);
+        }
+        return true;
+      case State::kBeforeValue:
+        if (c == '"' || c == '\'') {
+          quote_ = c;
+          state_ = State::kValue;
+        } else if (!IsSpace(c)) {
+          state_ = State::kTag;
+          return Unit(c);
+        }
+        return true;
+      case State::kValue:
+        if (c == quote_) state_ = State::kTag;
+        return true;
+      case State::kSlash:
+        if (c == '>') {
+          CloseElement();
+          state_ = State::kText;
+          return true;
+        }
+        state_ = State::kTag;
+        [[fallthrough]];
+      case State::kTag:
+        if (c == '>') {
+          state_ = State::kText;
+        } else if (c == '/') {
+          state_ = State::kSlash;
+        } else if (!IsSpace(c)) {
+          StartName(c);
+          state_ = State::kAttributeName;
+          return reason_.empty();
+        }
+        return true;
+      case State::kEndTag:
+        if (c == '>') {
+          CloseElement();
+          state_ = State::kText;
+        }
+        return true;
+      case State::kBang: {
+        bang_ += c < 0x80 ? static_cast<char>(c) : '?';
+        constexpr std::string_view kComment = "--", kCdata = "[CDATA[";
+        if (bang_ == kComment) {
+          state_ = State::kComment;
+          run_ = 0;
+        } else if (bang_ == kCdata) {
+          state_ = State::kCdata;
+          run_ = 0;
+        } else if (!kComment.starts_with(bang_) && !kCdata.starts_with(bang_)) {
+          state_ = State::kDeclaration;
+          brackets_ = 0;
+          quote_ = 0;
+          return Unit(c);
+        }
+        return true;
+      }
+      case State::kComment:  // ends at "-->"
+        if (c == '>' && run_ >= 2) state_ = State::kText;
+        run_ = c == '-' ? run_ + 1 : 0;
+        return true;
+      case State::kCdata:  // ends at "]]>"
+        if (c == '>' && run_ >= 2) state_ = State::kText;
+        run_ = c == ']' ? run_ + 1 : 0;
+        return true;
+      case State::kInstruction:  // ends at "?>"
+        if (c == '>' && run_ >= 1) state_ = State::kText;
+        run_ = c == '?' ? 1 : 0;
+        return true;
+      case State::kDeclaration:  // "<!DOCTYPE ... [ ... ]>" and the like
+        if (quote_ != 0) {
+          if (c == quote_) quote_ = 0;
+        } else if (c == '"' || c == '\'') {
+          quote_ = c;
+        } else if (c == '[') {
+          ++brackets_;
+        } else if (c == ']') {
+          --brackets_;
+        } else if (c == '>' && brackets_ <= 0) {
+          state_ = State::kText;
+        }
+        return true;
+    }
+    return true;
+  }
+
+  std::size_t width_ = 0;  // bytes per code unit; 0 before the first bytes
+  bool big_endian_ = false;
+  std::array<unsigned char, 4> pending_{};  // the bytes of a code unit split between pieces
+  std::size_t pending_size_ = 0;
+  State state_ = State::kText;
+  std::size_t line_ = 1;
+  std::size_t name_length_ = 0;    // characters of the name being read
+  std::string name_head_;          // its first six units (non-ASCII as one stand-in byte)
+  std::size_t attributes_ = 0;     // of the element whose start tag is being read
+  std::vector<std::size_t> open_;  // namespace declarations of each open element
+  std::size_t in_scope_ = 0;
+  std::string bang_;  // what follows "<!" so far
+  char32_t quote_ = 0;
+  std::size_t run_ = 0;  // closing characters seen in a row ("-", "]", "?")
+  long brackets_ = 0;
+  std::string reason_;
+};
+
+// What a parse reads from: the bytes not yet handed to the parser, and the shape check they
+// pass on the way.
+struct PieceSource {
+  std::string_view rest;
+  ShapeCheck shape;
+};
+
+// Hands the parser the next piece of the bytes (context: a PieceSource); -1 (a read error, the
+// parse fails) for a piece that passes a shape limit.
 int ReadPiece(void* context, char* buffer, int length) {
-  auto* rest = static_cast<std::string_view*>(context);
-  const std::size_t n = std::min(rest->size(), static_cast<std::size_t>(std::max(length, 0)));
-  if (n != 0) std::memcpy(buffer, rest->data(), n);  // an empty view may hold a null pointer
-  rest->remove_prefix(n);
+  auto* source = static_cast<PieceSource*>(context);
+  std::string_view& rest = source->rest;
+  const std::size_t n = std::min(rest.size(), static_cast<std::size_t>(std::max(length, 0)));
+  if (!source->shape.Scan(rest.substr(0, n))) return -1;
+  if (n != 0) std::memcpy(buffer, rest.data(), n);  // an empty view may hold a null pointer
+  rest.remove_prefix(n);
   return static_cast<int>(n);
 }
 
 // A parser context reading bytes piece by piece (never a copy of them all); nullptr when none
 // can be made.
-xmlParserCtxtPtr NewPieceParser(std::string_view* rest) {
+xmlParserCtxtPtr NewPieceParser(PieceSource* source) {
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (ctxt == nullptr) return nullptr;
   xmlParserInputBufferPtr buffer =
-      xmlParserInputBufferCreateIO(ReadPiece, nullptr, rest, XML_CHAR_ENCODING_NONE);
+      xmlParserInputBufferCreateIO(ReadPiece, nullptr, source, XML_CHAR_ENCODING_NONE);
   xmlParserInputPtr stream =
       buffer != nullptr ? xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE) : nullptr;
   if (stream == nullptr) {
@@ -130,8 +427,8 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::str
   xmlInitParser();
   const QuietGenericErrors quiet;
   // The bytes are read piece by piece as the parse goes, as from a file: never copied whole.
-  std::string_view rest = bytes;
-  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(NewPieceParser(&rest));
+  PieceSource source{bytes, {}};
+  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(NewPieceParser(&source));
   if (!ctxt || ctxt->sax == nullptr) {
     SetError(error, kNotWellFormed);
     return nullptr;
@@ -153,6 +450,10 @@ XmlDocPtr ParseXml(std::string_view bytes, const std::string& base_url, std::str
   ThrowIfOutOfMemory(*ctxt, state);
   if (state.doctype || (doc && (doc->intSubset || doc->extSubset))) {
     SetError(error, kDoctypeRefused);
+    return nullptr;
+  }
+  if (!source.shape.reason().empty()) {
+    SetError(error, source.shape.reason());
     return nullptr;
   }
   if (!ctxt->wellFormed || !doc || xmlDocGetRootElement(doc.get()) == nullptr) {
@@ -194,7 +495,7 @@ struct EventParse {
   ParseState state;
   xmlParserCtxtPtr ctxt = nullptr;
   const XmlEvents* events = nullptr;
-  std::string_view rest;  // bytes not yet handed to the parser
+  PieceSource source;
 };
 
 void OnEventParserError(void*, xmlErrorPtr error) {
@@ -279,8 +580,8 @@ bool ParseXmlEvents(std::string_view bytes, const XmlEvents& events, XmlEventLay
   xmlInitParser();
   const QuietGenericErrors quiet;
   EventParse parse;
-  parse.rest = bytes;
-  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(NewPieceParser(&parse.rest));
+  parse.source.rest = bytes;
+  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(NewPieceParser(&parse.source));
   if (!ctxt || ctxt->sax == nullptr) {
     SetError(error, kNotWellFormed);
     return false;
@@ -319,6 +620,10 @@ bool ParseXmlEvents(std::string_view bytes, const XmlEvents& events, XmlEventLay
 
   if (parse.state.doctype) {
     SetError(error, kDoctypeRefused);
+    return false;
+  }
+  if (!parse.source.shape.reason().empty()) {
+    SetError(error, parse.source.shape.reason());
     return false;
   }
   if (events.refusal != nullptr && !events.refusal->empty()) {
@@ -463,14 +768,15 @@ xmlNode* DomDocument::CopyNode(const xmlNode* node) const {
 
 namespace {
 
-void CollectNamespaces(const xmlNode* n, std::vector<std::string>& uris) {
+void CollectNamespaces(const xmlNode* n, std::vector<std::string>& uris,
+                       std::unordered_set<std::string>& seen) {
   for (; n != nullptr; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
     for (const xmlNs* ns = n->nsDef; ns != nullptr; ns = ns->next) {
       std::string uri = ns->href ? reinterpret_cast<const char*>(ns->href) : "";
-      if (std::find(uris.begin(), uris.end(), uri) == uris.end()) uris.push_back(std::move(uri));
+      if (seen.insert(uri).second) uris.push_back(std::move(uri));
     }
-    CollectNamespaces(n->children, uris);
+    CollectNamespaces(n->children, uris, seen);
   }
 }
 
@@ -478,7 +784,8 @@ void CollectNamespaces(const xmlNode* n, std::vector<std::string>& uris) {
 
 std::vector<std::string> DomDocument::Namespaces() const {
   std::vector<std::string> uris;
-  CollectNamespaces(DocumentElement(), uris);
+  std::unordered_set<std::string> seen;
+  CollectNamespaces(DocumentElement(), uris, seen);
   return uris;
 }
 

@@ -3,8 +3,8 @@
 // Every XML load of the library (files, buffers, schemas) goes through ParseXml: no network, no
 // entity substitution, no DTD loading, attribute defaults or DTD validation, no "huge" limits.
 // A document carrying a DOCTYPE is not loadable, so no entity is ever declared; nesting beyond
-// libxml2's depth limit (256) and over-long texts are refused. Parser messages are captured per
-// parse and never printed.
+// libxml2's depth limit (256), over-long texts and the shapes below are refused. Parser messages
+// are captured per parse and never printed.
 #pragma once
 
 #include <libxml/tree.h>
@@ -18,6 +18,14 @@
 #include <vector>
 
 namespace sorvalen {
+
+// Shapes no bank file comes near, refused before the parser reaches the element that passes
+// them (libxml2's own work on them grows with their square): attributes of one element
+// (namespace declarations not counted), characters of one element or attribute name (prefix
+// included), and namespace declarations in scope at once (on an element and its ancestors).
+inline constexpr std::size_t kMaxXmlAttributes = 256;
+inline constexpr std::size_t kMaxXmlNameLength = 1000;
+inline constexpr std::size_t kMaxXmlNamespacesInScope = 256;
 
 // Why a parse refused a document, when the parser itself gave no message.
 inline constexpr std::string_view kTooLarge = "the document is too large";

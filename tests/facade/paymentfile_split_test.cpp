@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "json/output.h"
 #include "platform/fault_hook.h"
 #include "sorvalen/paymentfile.h"
 #include "support/paths.h"
@@ -16,6 +17,7 @@ namespace sorvalen {
 namespace {
 
 namespace fs = std::filesystem;
+using cli::Json;
 
 Currency C(const char* s) { return *Currency::Parse(s); }
 
@@ -109,6 +111,12 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+Paymentfile PartOf(const std::string& path) {
+  Paymentfile part;
+  part.Setfilename(path);
+  return part;
 }
 
 // The parts' file names, in order, each checked to be the key of its part.
@@ -233,7 +241,10 @@ TEST_F(SplitTest, FileSumOfCreditNotificationFiltersOnCreditAccount) {
   EXPECT_EQ(pf.GetFileSum(), C("431.75"));
   EXPECT_EQ(pf.GetFileSum("12345678903"), C("127.5"));
   EXPECT_EQ(pf.GetFileSum("98765432109"), C("4.25"));
-  EXPECT_EQ(pf.SplitFile().Count(), 0u);  // credit notifications are not split
+  // Split by the account credited, as a debit notification is by the account debited.
+  Collection<Paymentfile> parts = pf.SplitFile();
+  EXPECT_EQ(parts.Count(), 3u);
+  ExpectPartsCoverWhole(path, parts);
 }
 
 TEST_F(SplitTest, FileSumWithoutPaymentsIsZero) {
@@ -484,6 +495,51 @@ TEST_F(SplitTest, RealCamt054DebitSampleGivesOnePartWithEveryPayment) {
   ASSERT_EQ(parts.Count(), 1u);
   EXPECT_EQ(Keys(parts)[0], dir + "/camt_CH2801234000123456789.xml");
   ExpectPartsCoverWhole(dir + "/camt.xml", parts);
+}
+
+// Every real received sample that names accounts splits through the command into one part
+// per account, in the order of the account list: each part names its account, and the parts'
+// payments together are the file's. The split finds notifications and accounts as the reading
+// does, whatever the version, prefixes or namespaces of the document.
+TEST_F(SplitTest, EveryRealSampleSplitsIntoPartsOfItsAccounts) {
+  SORVALEN_REQUIRE_SAMPLES();
+  const char* const samples[] = {
+      "camt054/genkgo-camt054.v2.xml",
+      "camt054/tryton-camt.054.001.02.xml",
+      "newer/camt054/genkgo-camt054.v4.xml",
+      "newer/camt054/genkgo-camt054.v8.xml",
+      "newer/camt054/rousseau-business_sample_camt.054.001.04.xml",
+      "newer/camt054/"
+      "moov-200519_camt054-ESR-ASR_P_CH2909000000250094239_1110092704_0_2019042500372179.xml",
+      "ocr/netsgiro-ocr_giro_transactions.txt",
+      "ocr/javanetsgiro-ocr3.txt",
+  };
+  for (const char* sample : samples) {
+    SCOPED_TRACE(sample);
+    const std::string dir = Dir() + "/" + fs::path(sample).stem().string();
+    fs::create_directories(dir);
+    const std::string whole = dir + "/in" + fs::path(sample).extension().string();
+    fs::copy_file(test::SamplesDir() + "/" + sample, whole);
+    Paymentfile pf;
+    pf.Setfilename(whole);
+    const Collection<std::string>* giros = pf.ListOfPaymentGiros();
+    ASSERT_NE(giros, nullptr);
+    const auto r = test::RunSorvalen("split '" + whole + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json paths = Json::parse(r.out);
+    ASSERT_EQ(paths.size(), giros->Count()) << r.out;
+    Collection<Paymentfile> parts;
+    for (std::size_t i = 1; i <= giros->Count(); ++i) {
+      const std::string path = paths[i - 1].get<std::string>();
+      const std::string& account = giros->Item(i);
+      EXPECT_NE(path.find("_" + account), std::string::npos) << path;
+      Paymentfile& part = *parts.Add(PartOf(path), path);
+      const Collection<std::string>* own = part.ListOfPaymentGiros();
+      ASSERT_NE(own, nullptr) << path;
+      EXPECT_NE(own->Find(account), nullptr) << path;
+    }
+    ExpectPartsCoverWhole(whole, parts);
+  }
 }
 
 // ---- Names ----

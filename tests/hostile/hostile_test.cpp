@@ -1672,5 +1672,117 @@ TEST(OutOfMemory, EveryCommandSaysOutOfMemory) {
   }
 }
 
+// ---- XML shapes whose parsing grows with their square: refused before the parser works ----
+
+// A camt.054 with `inside` placed in the group header.
+std::string Camt054With(const std::string& inside) {
+  std::string xml = Camt054({"12345678903"});
+  xml.insert(xml.find("<GrpHdr>") + 8, inside);
+  return xml;
+}
+
+std::string ManyAttributes(const std::string&) {
+  std::string tag = "<a";
+  for (int i = 0; i < 100000; ++i) tag += " a" + std::to_string(i) + "=\"1\"";
+  return Camt054With(tag + "/>");
+}
+
+std::string ManyNamespaces(const std::string&) {
+  std::string tag = "<a";
+  for (int i = 0; i < 100000; ++i)
+    tag += " xmlns:p" + std::to_string(i) + "=\"urn:x:" + std::to_string(i) + "\"";
+  return Camt054With(tag + "/>");
+}
+
+std::string LongElementName(const std::string&) {
+  const std::string name(100000, 'N');
+  return Camt054With("<" + name + ">x</" + name + ">");
+}
+
+std::string LongAttributeName(const std::string&) {
+  return Camt054With("<a " + std::string(100000, 'A') + "=\"1\"/>");
+}
+
+// The same document in UTF-16 (little-endian, with its byte order mark).
+std::string ManyAttributesUtf16(const std::string& dir) {
+  std::string ascii = ManyAttributes(dir);
+  ascii.replace(ascii.find("UTF-8"), 5, "UTF-16");
+  std::string out = "\xFF\xFE";
+  for (const char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
+
+const ReceivedCase kShapes[] = {
+    {"xml_attributes_100000", ManyAttributes, false, false},
+    {"xml_namespaces_100000", ManyNamespaces, false, false},
+    {"xml_element_name_100000", LongElementName, false, false},
+    {"xml_attribute_name_100000", LongAttributeName, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Received, ::testing::ValuesIn(kShapes),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The commands that load any XML say which limit the document passes, with its line.
+TEST(XmlShapes, RefusalNamesTheLimitAndTheLine) {
+  Folders f("xml_shapes");
+  const std::pair<std::string (*)(const std::string&), std::string> cases[] = {
+      {ManyAttributes, "line 2: too many attributes on one element; the most allowed is 256"},
+      {ManyAttributesUtf16,
+       "line 2: too many attributes on one element; the most allowed is 256"},
+      {ManyNamespaces, "line 2: too many namespace declarations in scope; the most allowed is 256"},
+      {LongElementName,
+       "line 2: an element or attribute name is too long; the most allowed is 1000 characters"},
+      {LongAttributeName,
+       "line 2: an element or attribute name is too long; the most allowed is 1000 characters"},
+  };
+  const std::string file = f.in + "/shape.xml";
+  for (const auto& [make, text] : cases) {
+    SCOPED_TRACE(text);
+    test::WriteFileBytes(file, make(f.base));
+    const std::set<std::string> before = Tree(f.root);
+    const Outcome o = RunCli({"validate", file}, f.in, f.cap);
+    ExpectClean(o, 1, before, f);
+    EXPECT_NE(o.err.find(text), std::string::npos) << o.err;
+    fs::remove(file);
+  }
+}
+
+// Within the limits: a document that uses its shapes up to each limit reads as any other.
+TEST(XmlShapes, DocumentAtEveryLimitIsRead) {
+  Folders f("xml_shapes_at_limit");
+  std::string tag = "<" + std::string(1000, 'E');
+  for (int i = 0; i < 255; ++i) tag += " a" + std::to_string(i) + "='/>\"'";
+  tag += " " + std::string(1000, 'A') + "=\"1\"";
+  for (int i = 0; i < 255; ++i)  // and the root element's own
+    tag += " xmlns:p" + std::to_string(i) + "=\"urn:x:" + std::to_string(i) + "\"";
+  const std::string file = f.in + "/at_limit.xml";
+  // Comments, CDATA and instructions holding what would pass a limit as markup are no markup.
+  const std::string markup = "<c" + Repeat(" c=\"1\"", 300) + ">";
+  test::WriteFileBytes(file, Camt054With(tag + "/><!--" + markup + "--><?pi " + markup +
+                                         "?><x><![CDATA[" + markup + "]]></x>"));
+  const std::set<std::string> before = Tree(f.root);
+  const Outcome o = RunCli({"read", file}, f.in, f.cap);
+  ExpectClean(o, 0, before, f);
+  EXPECT_NE(o.out.find("12345678903"), std::string::npos);
+}
+
+// 100 000 accounts: one part each, within the runner's time limit (the speed itself is measured
+// by bench/split_accounts.sh).
+TEST(XmlShapes, SplitOfAHundredThousandAccountsFinishes) {
+  Folders f("split_100000");
+  std::vector<std::string> accounts;
+  for (int i = 0; i < 100000; ++i) accounts.push_back(std::to_string(10000000000LL + i));
+  const std::string file = f.in + "/received.xml";
+  test::WriteFileBytes(file, Camt054(accounts));
+  const std::set<std::string> before = Tree(f.root);
+  const Outcome o = RunCli({"split", file}, f.in, f.cap);
+  ExpectClean(o, 0, before, f, f.in);
+  if (o.status == 0) {
+    const Json parts = Json::parse(o.out);
+    EXPECT_EQ(parts.size(), accounts.size());
+    EXPECT_EQ(parts.front(), f.in + "/received_10000000000.xml");
+  }
+}
+
 }  // namespace
 }  // namespace sorvalen

@@ -1,5 +1,6 @@
 // The structure shared by the camt.054 credit and debit readers (every version read):
-// notifications, entries, transaction details and structured remittance. Private to iso20022/in.
+// notifications, entries, transaction details and structured remittance. Private to iso20022/in,
+// but for the split by account, which finds notifications and their accounts as the readers do.
 #pragma once
 
 #include <span>

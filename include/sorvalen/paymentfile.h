@@ -17,6 +17,8 @@
 
 namespace sorvalen {
 
+class ReceivedXml;  // a parsed received XML document (the split reuses the detection's)
+
 namespace facade {
 struct ReadState;  // detection and enumeration results (paymentfile_read.cpp)
 }
@@ -146,6 +148,9 @@ class Paymentfile {
   // one ran to the end, else from the enumeration.
   void EnsureTotals() noexcept;
   bool HasInput() const;
+  // The split (paymentfile_split.cpp): the received document the detection parsed from the named
+  // file, when the input is that file and still unread; else nothing.
+  std::shared_ptr<const ReceivedXml> DetectedNamedFile() noexcept;
 
   std::string filename_;
   std::shared_ptr<StringBuffer> file_sb_;

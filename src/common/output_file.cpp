@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "common/messages.h"
@@ -50,6 +51,12 @@ std::string RandomHex() {
   return hex;
 }
 
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
 // The folder's exclusive lock for the lifetime of the object. A folder that cannot be opened for
 // reading is written without it (the identity check still runs).
 class FolderLock {
@@ -72,6 +79,7 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 
   bool busy() const { return busy_; }
+  int fd() const { return fd_; }
   // Makes the renames durable; a folder that cannot be synced is left as the system keeps it.
   void Sync() const {
     if (fd_ >= 0) ::fsync(fd_);
@@ -81,12 +89,6 @@ class FolderLock {
   int fd_ = -1;
   bool busy_ = false;
 };
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-}  // namespace
 
 OutputFile::~OutputFile() { Discard(); }
 
@@ -127,8 +129,9 @@ bool OutputFile::Fail(std::string_view what, const std::string& path, int err) n
   return false;
 }
 
-bool OutputFile::Open(const std::string& path, Existing mode) noexcept {
+bool OutputFile::Open(const std::string& path, Existing mode, Sync sync) noexcept {
   Discard();
+  sync_ = sync;
   failed_ = false;
   m_error.clear();
   try {
@@ -217,31 +220,35 @@ bool OutputFile::Finish() noexcept {
   if (failed_) return false;
   if (fd_ < 0) return true;  // finished before (kKeep after kTaken)
   if (!Flush()) return false;
-  int err = 0;
-  if (::fsync(fd_) != 0 && errno != EINVAL) err = errno;
-  if (err == 0 && fault::ShouldFail("file.sync")) err = ENOSPC;
-  if (err != 0) return Fail(msg::kCannotWrite, path_, err);
+  if (sync_ == Sync::kEach) {
+    int err = 0;
+    if (::fsync(fd_) != 0 && errno != EINVAL) err = errno;
+    if (err == 0 && fault::ShouldFail("file.sync")) err = ENOSPC;
+    if (err != 0) return Fail(msg::kCannotWrite, path_, err);
+  }
   const int fd = fd_;
   fd_ = -1;
+  std::string().swap(buffer_);
   if (::close(fd) != 0) return Fail(msg::kCannotClose, path_, errno);
   if (fault::ShouldFail("file.close")) return Fail(msg::kCannotClose, path_, EIO);
   return true;
 }
 
+bool OutputFile::Seal() noexcept { return Finish(); }
+
 OutputFile::Placed OutputFile::Place(const std::string& path, const std::string& name) noexcept {
   if (!Finish()) return Placed::kFailed;
   try {
     const std::string target = folder_ + "/" + name;
-    FolderLock lock(folder_);
-    if (lock.busy()) {
+    // A batch holds the folder's lock and syncs it once for all its files.
+    std::optional<FolderLock> lock;
+    if (sync_ == Sync::kEach) lock.emplace(folder_);
+    if (lock && lock->busy()) {
       Fail(msg::kOutFolderBusy, folder_ == "." ? std::string(".") : folder_, 0);
       return Placed::kFailed;
     }
-    struct stat st {};
-    const bool exists = ::lstat(target.c_str(), &st) == 0;
     if (mode_ == Existing::kKeep) {
-      if (exists) return Placed::kTaken;
-      // Never replaces: a name taken in between (by anyone) is reported as taken.
+      // Never replaces: a name taken (by anyone, a symbolic link included) is reported as taken.
       if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         const int err = errno;
         if (err == EEXIST) return Placed::kTaken;
@@ -258,6 +265,8 @@ OutputFile::Placed OutputFile::Place(const std::string& path, const std::string&
         ::unlink(temp_.c_str());
       }
     } else {
+      struct stat st {};
+      const bool exists = ::lstat(target.c_str(), &st) == 0;
       const bool changed =
           exists != existed_ ||
           (exists && (st.st_dev != dev_ || st.st_ino != ino_ || !SameTime(st.st_mtim, mtime_) ||
@@ -273,7 +282,7 @@ OutputFile::Placed OutputFile::Place(const std::string& path, const std::string&
     }
     temp_.clear();
     path_ = path;
-    lock.Sync();
+    if (lock) lock->Sync();
     return Placed::kDone;
   } catch (...) {
     Fail(msg::kOutOfMemory, {}, 0);
@@ -324,7 +333,41 @@ void OutputFile::Discard() noexcept {
     ::unlink(temp_.c_str());
     temp_.clear();
   }
-  buffer_.clear();
+  std::string().swap(buffer_);
+}
+
+OutputBatch::OutputBatch(const std::string& folder) : folder_(folder.empty() ? "." : folder) {}
+
+OutputBatch::~OutputBatch() {
+  if (lock_) lock_->Sync();  // the renames
+}
+
+bool OutputBatch::Start(std::string& error) noexcept {
+  try {
+    lock_ = std::make_unique<FolderLock>(folder_);
+    if (lock_->busy()) {
+      error = std::string(msg::kOutFolderBusy) + folder_;
+      lock_.reset();
+      return false;
+    }
+    // A folder that cannot be opened for reading: every file system is synced instead.
+    int err = 0;
+    if (lock_->fd() < 0) {
+      ::sync();
+    } else if (::syncfs(lock_->fd()) != 0) {
+      err = errno;
+    }
+    if (err == 0 && fault::ShouldFail("file.sync")) err = ENOSPC;
+    if (err != 0) {
+      error = std::string(msg::kCannotWrite) + folder_ + ": " + std::strerror(err);
+      lock_.reset();
+      return false;
+    }
+    return true;
+  } catch (...) {
+    lock_.reset();
+    return false;
+  }
 }
 
 }  // namespace sorvalen

@@ -8,13 +8,16 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "common/output_file.h"
 #include "common/subroutines.h"
 #include "common/xml_query.h"
+#include "facade/read_state.h"
 #include "iso20022/in/camt054_common.h"
 #include "platform/codec.h"
 #include "platform/fault_hook.h"
@@ -44,6 +48,7 @@ namespace {
 enum class SplitMode { kFiles = 1, kObjects = 2 };
 
 constexpr int kMaxCounter = 1000;
+constexpr std::size_t kPartsForTwoThreads = 64;
 constexpr std::size_t kMaxAccountNameLength = 64;
 
 std::string S(std::string_view v) { return std::string(v); }
@@ -77,49 +82,82 @@ std::string AccountForFileName(std::string_view account) {
   return out;
 }
 
-// Chooses target names and creates the part files of one split. A part is written beside its
-// first candidate name and moved to the first name that is free when it is complete; no existing
-// file (nor a symbolic link) is ever replaced, and a name another writer takes in between is
-// skipped. Fault hook names: "split.create" (the file cannot be created), "split.write" (the
-// disk is full once every byte is written).
+// Chooses target names and creates the part files of one split. In files mode the parts are
+// collected (Stage), then written beside their first candidate names on two threads, synced all
+// at once and each moved to the first of its names that is free, in the order staged
+// (PlaceStaged); no existing file (nor a symbolic link) is ever replaced, and a name another
+// writer takes in between is skipped. Fault hook names: "split.create" (the file cannot be
+// created), "split.write" (the disk is full once every byte is written); while a test arms any
+// name the parts are written on the calling thread only.
 class PartWriter {
  public:
-  PartWriter(std::string input, SplitMode mode, const SplitErrors& errors)
-      : input_(std::move(input)), mode_(mode), errors_(errors) {}
+  PartWriter(std::string input, const SplitErrors& errors)
+      : input_(std::move(input)), errors_(errors) {}
 
-  // The name of the part for account g, with the file created holding bytes (in-memory mode:
-  // only reserved within this split). Nothing when no name is free or the file cannot be
-  // written; error then says why.
-  std::optional<std::string> Place(const std::string& g, std::string_view bytes) {
-    std::string candidate = InsertFileNameSuffix(input_, "_" + AccountForFileName(g), false);
-    OutputFile file;
-    if (mode_ == SplitMode::kFiles) {
-      if (fault::ShouldFail("split.create")) {
-        errors_.Set(S(msg::kSplitCannotCreate) + candidate + ": " + std::strerror(EACCES));
-        return std::nullopt;
-      }
-      if (!file.Open(candidate, OutputFile::Existing::kKeep) || !file.Write(bytes)) {
-        errors_.Set(file.m_error);
-        return std::nullopt;
-      }
-      if (fault::ShouldFail("split.write")) {
-        errors_.Set(S(msg::kSplitCannotWrite) + candidate + ": " + std::strerror(ENOSPC));
-        return std::nullopt;
-      }
+  // Files mode: the part of account g, written by PlaceStaged.
+  void Stage(const std::string& g, std::string bytes) {
+    staged_.push_back({g, std::move(bytes), nullptr, {}});
+  }
+
+  // Files mode: the account and name of each staged part that was written and placed, in the
+  // order staged.
+  std::vector<std::pair<std::string, std::string>> PlaceStaged() {
+    std::vector<std::pair<std::string, std::string>> placed;
+    WriteStaged();
+    bool any = false;
+    for (Part& part : staged_) {
+      if (!part.error.empty()) errors_.Set(part.error);
+      any = any || part.file != nullptr;
     }
+    if (!any) {
+      staged_.clear();
+      return placed;
+    }
+    std::string folder, name;
+    OutputFile::SplitPath(input_, folder, name);
+    OutputBatch batch(folder);
+    std::string error;
+    if (!batch.Start(error)) {
+      errors_.Set(error);
+      staged_.clear();  // the temporary files are removed
+      return placed;
+    }
+    for (Part& part : staged_) {
+      if (part.file == nullptr) continue;
+      std::optional<std::string> target = FirstFree(part.g, [&](const std::string& candidate) {
+        const OutputFile::Placed done = part.file->CommitAs(candidate);
+        if (done == OutputFile::Placed::kFailed) errors_.Set(part.file->m_error);
+        return done;
+      });
+      if (target) placed.emplace_back(part.g, std::move(*target));
+      part.file.reset();
+    }
+    staged_.clear();
+    return placed;
+  }
+
+  // Objects mode: a name for account g that is free now (nothing is created).
+  std::optional<std::string> FreeName(const std::string& g) {
+    return FirstFree(g, [](const std::string& candidate) {
+      return cFile::FileExist(candidate) ? OutputFile::Placed::kTaken : OutputFile::Placed::kDone;
+    });
+  }
+
+ private:
+  std::string FirstCandidate(const std::string& g) const {
+    return InsertFileNameSuffix(input_, "_" + AccountForFileName(g), false);
+  }
+
+  // The first candidate name for g, not used before in this split, that take accepts.
+  template <typename Try>
+  std::optional<std::string> FirstFree(const std::string& g, Try take) {
+    std::string candidate = FirstCandidate(g);
     for (int k = 0; k <= kMaxCounter; ++k) {
       if (k > 0) candidate = InsertFileNameSuffix(candidate, "_" + std::to_string(k), true);
       if (used_.count(candidate)) continue;
-      if (mode_ == SplitMode::kFiles) {
-        const OutputFile::Placed placed = file.CommitAs(candidate);
-        if (placed == OutputFile::Placed::kTaken) continue;
-        if (placed == OutputFile::Placed::kFailed) {
-          errors_.Set(file.m_error);
-          return std::nullopt;
-        }
-      } else if (cFile::FileExist(candidate)) {
-        continue;
-      }
+      const OutputFile::Placed placed = take(candidate);
+      if (placed == OutputFile::Placed::kTaken) continue;
+      if (placed == OutputFile::Placed::kFailed) return std::nullopt;
       used_.insert(candidate);
       return candidate;
     }
@@ -127,11 +165,59 @@ class PartWriter {
     return std::nullopt;
   }
 
- private:
+  struct Part {
+    std::string g;
+    std::string bytes;                   // until written
+    std::unique_ptr<OutputFile> file;    // written, sealed and waiting for its name
+    std::string error;                   // why it could not be written
+  };
+
+  // Writes one part to a temporary file beside its first candidate name.
+  void Write(Part& part) const noexcept {
+    try {
+      const std::string candidate = FirstCandidate(part.g);
+      if (fault::ShouldFail("split.create")) {
+        part.error = S(msg::kSplitCannotCreate) + candidate + ": " + std::strerror(EACCES);
+      } else {
+        auto file = std::make_unique<OutputFile>();
+        if (!file->Open(candidate, OutputFile::Existing::kKeep, OutputFile::Sync::kLater) ||
+            !file->Write(part.bytes) || !file->Seal()) {
+          part.error = file->m_error;
+        } else if (fault::ShouldFail("split.write")) {
+          part.error = S(msg::kSplitCannotWrite) + candidate + ": " + std::strerror(ENOSPC);
+        } else {
+          part.file = std::move(file);
+        }
+      }
+    } catch (...) {
+      part.file.reset();
+      part.error = S(msg::kOutOfMemory);
+    }
+    std::string().swap(part.bytes);
+  }
+
+  // Writes every staged part. Creating many files is mostly the file system's work, which two
+  // threads share well; the parts keep their order whichever thread writes them.
+  void WriteStaged() {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]() noexcept {
+      for (std::size_t i = next++; i < staged_.size(); i = next++) Write(staged_[i]);
+    };
+    std::optional<std::thread> helper;
+    if (staged_.size() >= kPartsForTwoThreads && !fault::AnyArmed()) {
+      try {
+        helper.emplace(work);
+      } catch (...) {  // no thread to be had: this one writes them all
+      }
+    }
+    work();
+    if (helper) helper->join();
+  }
+
   std::string input_;
-  SplitMode mode_;
   const SplitErrors& errors_;
   std::set<std::string> used_;
+  std::vector<Part> staged_;
 };
 
 // The lines of a flat input file, decoded as ISO-8859-1; nothing (error set) when it cannot be
@@ -245,10 +331,8 @@ void SplitTelepay(const std::vector<std::string>& lines, const Collection<std::s
       Append(batch[in_batch.at(current)].second, four);
     }
   }
-  for (const std::string& g : giros) {
-    if (auto name = writer.Place(g, FlatBytes(*parts.Of(g))))
-      result.Add(PartFromFile(*name), *name);
-  }
+  for (const std::string& g : giros) writer.Stage(g, FlatBytes(*parts.Of(g)));
+  for (auto& [g, name] : writer.PlaceStaged()) result.Add(PartFromFile(name), name);
 }
 
 // BBS receipt from the clearing house: shipment start and end always, each assignment (from a
@@ -288,17 +372,19 @@ void SplitBbs(const std::vector<std::string>& lines, const Collection<std::strin
     std::string bytes;
     for (const std::size_t i : numbers)
       bytes += EncodeText(lines[i], Encoding::kIso8859_1) + "\r\n";
-    if (auto name = writer.Place(g, bytes)) result.Add(PartFromFile(*name), *name);
+    writer.Stage(g, std::move(bytes));
   }
+  for (auto& [g, name] : writer.PlaceStaged()) result.Add(PartFromFile(name), name);
 }
 
 // The camt.054 source as the reading takes it (fileSB as UTF-8 text, else fileBD's bytes, else
 // the named file's), parsed twice from the same bytes: the received document finds the
 // notifications and their accounts exactly as the reading does, and the tree holds the elements
-// that are copied into the parts, comments and prefixes included.
+// that are copied into the parts, comments and prefixes included. parsed: the received document
+// the detection made of the named file, when there is one (it is not parsed again).
 class CamtSource {
  public:
-  bool Load(Paymentfile& file) {
+  bool Load(Paymentfile& file, std::shared_ptr<const ReceivedXml> parsed) {
     std::string file_bytes;
     std::string_view bytes;
     XmlInput input = XmlInput::kBytes;
@@ -312,7 +398,8 @@ class CamtSource {
     } else {
       return false;
     }
-    doc_ = ReceivedXml::Parse(bytes, nullptr, input);
+    doc_ = parsed && file_bytes.data() == bytes.data() ? std::move(parsed)
+                                                       : ReceivedXml::Parse(bytes, nullptr, input);
     if (!doc_ || !dom_.LoadXml(bytes, input)) return false;
     // One parse of the same bytes: the tree's elements in document order are the document's.
     elements_.reserve(doc_->size());
@@ -358,17 +445,60 @@ bool AppendCopy(xmlNode* parent, xmlNode* node) {
   return true;
 }
 
+// Whether the element's subtree reads the same on its own under a root that declares only
+// namespace as its default: every element in that namespace without a prefix, no namespace
+// declared inside, no attribute in a namespace.
+bool StandsAlone(const xmlNode* top, const std::string& namespace_uri) {
+  for (const xmlNode* n = top; n != nullptr;) {
+    if (n->type == XML_ELEMENT_NODE) {
+      if (n->nsDef != nullptr) return false;
+      if (n->ns == nullptr ? !namespace_uri.empty()
+                           : n->ns->prefix != nullptr || n->ns->href == nullptr ||
+                                 namespace_uri != reinterpret_cast<const char*>(n->ns->href)) {
+        return false;
+      }
+      for (const xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+        if (a->ns != nullptr) return false;
+      }
+      if (n->children != nullptr) {
+        n = n->children;
+        continue;
+      }
+    }
+    while (n != nullptr && n != top && n->next == nullptr) n = n->parent;
+    n = n == nullptr || n == top ? nullptr : n->next;
+  }
+  return true;
+}
+
 // The part document of one account: the source's group header (may be absent) and the
 // account's notifications, under a root in the namespace of the source's root element. Its text
 // is the element tree's rendering (one declaration), the comments of the copied nodes kept;
-// nothing when it cannot be rendered.
+// nothing when it cannot be rendered. Elements that stand alone (the usual case) are rendered
+// from the source as they are; otherwise they are copied into a new document first, which
+// declares the namespaces they use.
 std::optional<std::string> CamtPart(const CamtSource& source, xmlNode* header,
                                     const std::vector<xmlNode*>& notifications) {
+  const std::string& namespace_uri = source.RootNamespace();
+  bool alone = header == nullptr || StandsAlone(header, namespace_uri);
+  for (std::size_t i = 0; alone && i < notifications.size(); ++i)
+    alone = StandsAlone(notifications[i], namespace_uri);
+  if (alone) {
+    XmlTextWriter out;
+    XmlElement document("Document");
+    if (!namespace_uri.empty()) document.AddAttribute("xmlns", namespace_uri);
+    out.Open(document);
+    out.Open(XmlElement("BkToCstmrDbtCdtNtfctn"));
+    if (header != nullptr) out.Add(XmlElementFromDom(header, true));
+    for (const xmlNode* notification : notifications)
+      out.Add(XmlElementFromDom(notification, true));
+    return std::move(out).Finish().ToXml();
+  }
   DomDocument part;
   part.CreateEmpty();
   xmlNode* root = part.CreateElement("Document");
   part.SetDocumentElement(root);
-  if (!source.RootNamespace().empty()) SetAttribute(root, "xmlns", source.RootNamespace());
+  if (!namespace_uri.empty()) SetAttribute(root, "xmlns", namespace_uri);
   xmlNode* notification_root = part.CreateElement("BkToCstmrDbtCdtNtfctn");
   if (AppendChild(root, notification_root) == nullptr) return std::nullopt;
   xmlSetNs(notification_root, root->ns);
@@ -376,19 +506,18 @@ std::optional<std::string> CamtPart(const CamtSource& source, xmlNode* header,
   for (xmlNode* notification : notifications) {
     if (!AppendCopy(notification_root, notification)) return std::nullopt;
   }
-  std::optional<XmlTree> tree = XmlTree::LoadXml(part.ToXml(), true);
-  if (!tree) return std::nullopt;
-  return std::move(*tree).ToXml();
+  return XmlTree::FromDom(root, true).ToXml();
 }
 
 // camt.054 notification. Each account's part holds the notifications the reading gives that
 // account (iso_in::NotificationAccount), found in one walk of the document. Files mode writes
 // each part; objects mode keeps it in memory as the part's fileBD and fileSB, under a name that
 // is free but not created.
-void SplitCamt(Paymentfile& file, const Collection<std::string>& giros, SplitMode mode,
+void SplitCamt(Paymentfile& file, std::shared_ptr<const ReceivedXml> parsed,
+               const Collection<std::string>& giros, SplitMode mode,
                PartWriter& writer, Collection<Paymentfile>& result, const SplitErrors& errors) {
   CamtSource source;
-  if (!source.Load(file)) return;
+  if (!source.Load(file, std::move(parsed))) return;
   const XNode document = source.Document();
   xmlNode* header =
       source.Element(SelectPathNode(document, "Document/BkToCstmrDbtCdtNtfctn/GrpHdr"));
@@ -405,15 +534,18 @@ void SplitCamt(Paymentfile& file, const Collection<std::string>& giros, SplitMod
       errors.Set(S(msg::kSplitCannotRender) + g);
       continue;
     }
-    std::optional<std::string> name = writer.Place(g, *text);
+    if (mode == SplitMode::kFiles) {
+      writer.Stage(g, std::move(*text));
+      continue;
+    }
+    std::optional<std::string> name = writer.FreeName(g);
     if (!name) continue;
     Paymentfile part = PartFromFile(*name);
-    if (mode == SplitMode::kObjects) {
-      part.SetfileBD(std::make_shared<BinaryBuffer>(*text));
-      part.SetfileSB(std::make_shared<StringBuffer>(std::move(*text)));
-    }
+    part.SetfileBD(std::make_shared<BinaryBuffer>(*text));
+    part.SetfileSB(std::make_shared<StringBuffer>(std::move(*text)));
     result.Add(std::move(part), *name);
   }
+  for (auto& [g, name] : writer.PlaceStaged()) result.Add(PartFromFile(name), name);
 }
 
 }  // namespace
@@ -441,7 +573,8 @@ Currency Paymentfile::GetFileSum(const std::string& GiroFilter, bool GetInCurren
 
 namespace {
 
-Collection<Paymentfile> SplitByAccount(Paymentfile& file, SplitMode mode,
+Collection<Paymentfile> SplitByAccount(Paymentfile& file,
+                                       std::shared_ptr<const ReceivedXml> parsed, SplitMode mode,
                                        const SplitErrors& errors) {
   Collection<Paymentfile> result;
   const Collection<std::string>* giros = file.ListOfPaymentGiros();
@@ -458,10 +591,9 @@ Collection<Paymentfile> SplitByAccount(Paymentfile& file, SplitMode mode,
     errors.Set(S(msg::kSplitNoInputFile));
     return result;
   }
-  PartWriter writer(file.filename(), writes_files ? SplitMode::kFiles : SplitMode::kObjects,
-                    errors);
+  PartWriter writer(file.filename(), errors);
   if (camt) {
-    SplitCamt(file, *giros, mode, writer, result, errors);
+    SplitCamt(file, std::move(parsed), *giros, mode, writer, result, errors);
     return result;
   }
   std::optional<std::vector<std::string>> lines = ReadLines(file.filename(), errors);
@@ -476,15 +608,23 @@ Collection<Paymentfile> SplitByAccount(Paymentfile& file, SplitMode mode,
 
 }  // namespace
 
+std::shared_ptr<const ReceivedXml> Paymentfile::DetectedNamedFile() noexcept {
+  EnsureDetected();
+  if (file_sb_ || file_bd_ || !read_) return nullptr;
+  return read_->detected_doc;
+}
+
 Collection<Paymentfile> Paymentfile::SplitFile(const std::string& /*DestinationPath*/) noexcept {
   return Guarded(m_error, msg::kSplitFilePrefix, [&] {
-    return SplitByAccount(*this, SplitMode::kFiles, {m_error, msg::kSplitFilePrefix});
+    return SplitByAccount(*this, DetectedNamedFile(), SplitMode::kFiles,
+                          {m_error, msg::kSplitFilePrefix});
   });
 }
 
 Collection<Paymentfile> Paymentfile::SplitFileObject() noexcept {
   return Guarded(m_error, msg::kSplitFileObjectPrefix, [&] {
-    return SplitByAccount(*this, SplitMode::kObjects, {m_error, msg::kSplitFileObjectPrefix});
+    return SplitByAccount(*this, DetectedNamedFile(), SplitMode::kObjects,
+                          {m_error, msg::kSplitFileObjectPrefix});
   });
 }
 

@@ -23,6 +23,8 @@ void FailNext(std::string_view name, int count, int skip) {
 
 void Reset() { Table().clear(); }
 
+bool AnyArmed() { return !Table().empty(); }
+
 bool ShouldFail(std::string_view name) {
   auto& table = Table();
   if (table.empty()) return false;

@@ -18,6 +18,9 @@ void FailNext(std::string_view name, int count = 1, int skip = 0);
 void Reset();
 // True when a check of `name` is armed to fail now (consumes one armed failure).
 bool ShouldFail(std::string_view name);
+// True when any name is armed on this thread: work that would move to other threads stays on
+// this one, so that its checks see what the test armed.
+bool AnyArmed();
 
 // Arms a name for the lifetime of a scope and disarms everything when it ends.
 class ScopedFailure {

@@ -433,6 +433,16 @@ std::optional<XmlTree> XmlTree::LoadXml(std::string_view text, bool keep_comment
   return tree;
 }
 
+XmlTree XmlTree::FromDom(const xmlNode* root, bool keep_comments) {
+  XmlTree tree;
+  tree.root_ = XmlElementFromDom(root, keep_comments);
+  return tree;
+}
+
+XmlElement XmlElementFromDom(const xmlNode* node, bool keep_comments) {
+  return FromNode(node, {nullptr, keep_comments});
+}
+
 namespace {
 
 // RenderXmlText's parse consumer. An element's start tag is written when it starts, left open:

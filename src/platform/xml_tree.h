@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+struct _xmlNode;  // libxml2's element
+
 namespace sorvalen {
 
 class XmlElement {
@@ -92,6 +94,10 @@ class XmlTree {
   // are kept when asked (a comment in an element that has text but no child elements comes
   // after that text); other comments and processing instructions are dropped.
   static std::optional<XmlTree> LoadXml(std::string_view text, bool keep_comments = false);
+  // The document of a libxml2 element tree built in memory, as LoadXml would load that tree's
+  // serialisation (namespace declarations before the other attributes), without serialising
+  // and parsing it again.
+  static XmlTree FromDom(const _xmlNode* root, bool keep_comments = false);
 
  private:
   friend class XmlTextWriter;
@@ -141,6 +147,10 @@ class XmlTextWriter {
 // parsed, without any tree: the memory beside the text is about the rendering's own size.
 // Nothing when LoadXml would give nothing.
 std::optional<std::string> RenderXmlText(std::string_view text);
+
+// An element of a libxml2 tree as XmlTree::FromDom gives it: its namespace declarations as
+// attributes, prefixes as written; a prefix or default namespace declared above it is not.
+XmlElement XmlElementFromDom(const _xmlNode* node, bool keep_comments = false);
 
 // Text with the characters XML 1.0 does not allow removed (invalid UTF-8 sequences included).
 std::string XmlCleanText(std::string_view text);

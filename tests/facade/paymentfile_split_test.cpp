@@ -562,6 +562,39 @@ TEST_F(SplitTest, TakenNameGetsCounterAndPartsStayInTheInputFolder) {
   EXPECT_EQ(Keys(again)[0], dir + "/report_999911111_2.txt");
 }
 
+// Enough accounts for the parts to be written on two threads: every part lands under its own
+// name in the order of the accounts, a taken name still gets its counter, and no temporary file
+// is left behind.
+TEST_F(SplitTest, ManyPartsAreAllPlacedInOrderWithNothingLeftBehind) {
+  std::vector<Notification> many;
+  for (int i = 0; i < 300; ++i) {
+    many.push_back({std::to_string(10000000000LL + i), "", {{"N", std::to_string(i + 1)}}});
+  }
+  const std::string dir = Dir();
+  const std::string path = dir + "/camt.xml";
+  test::WriteFileBytes(path, Camt054(many));
+  test::WriteFileBytes(dir + "/camt_10000000150.xml", "taken");
+  Paymentfile pf;
+  pf.Setfilename(path);
+  Collection<Paymentfile> parts = pf.SplitFile();
+  EXPECT_EQ(pf.m_error, "");
+  ASSERT_EQ(parts.Count(), 300u);
+  for (std::size_t i = 0; i < 300; ++i) {
+    const std::string account = std::to_string(10000000000LL + i);
+    // The counter takes the place of the name's last characters.
+    const std::string name =
+        dir + "/camt_" + (i == 150 ? account.substr(0, 9) + "_1" : account) + ".xml";
+    ASSERT_EQ(Keys(parts)[i], name);
+    Paymentfile part = PartOf(name);
+    ASSERT_NE(part.payments(), nullptr);
+    ASSERT_EQ(part.payments()->Count(), 1u) << name;
+    EXPECT_EQ(part.payments()->Item(1).Amount, C((std::to_string(i + 1) + ".00").c_str()));
+  }
+  EXPECT_EQ(test::ReadFileBytes(dir + "/camt_10000000150.xml"), "taken");
+  EXPECT_EQ(FilesIn(dir).size(), 302u);  // the input, the taken name and the parts: no temporary
+  ExpectPartsCoverWhole(path, parts);
+}
+
 // A short file name: the counter cut would reach into the folder from the 100th taken name if
 // it worked on the whole path. After 1001 names for the account, the next split gives no part
 // and says why; nothing is overwritten and nothing lands outside the folder.
@@ -751,6 +784,13 @@ TEST_F(SplitTest, PartThatCannotBeCreatedIsLeftOutWithReason) {
   EXPECT_EQ(again.SplitFile().Count(), 1u);
   EXPECT_EQ(again.m_error.rfind("SplitFile: Cannot write " + dir + "/r_" + kA + ".txt", 0), 0u);
   // The partial file was removed: the input and B's two parts remain.
+  EXPECT_EQ(FilesIn(dir).size(), 3u);
+  // The parts are synced together before any is placed: when that fails, none is.
+  fault::FailNext("file.sync");
+  Paymentfile third;
+  third.Setfilename(dir + "/r.txt");
+  EXPECT_EQ(third.SplitFile().Count(), 0u);
+  EXPECT_EQ(third.m_error, "SplitFile: Cannot write " + dir + ": No space left on device");
   EXPECT_EQ(FilesIn(dir).size(), 3u);
 }
 

@@ -57,8 +57,72 @@ int UnknownKind(const Paymentfile& file) {
   return Failure(file.m_error.empty() ? msg::kNoKnownKind : std::string_view(file.m_error));
 }
 
-void WarnDropped(const Paymentfile& file) {
-  if (!file.m_error.empty()) PrintError(std::string(msg::kReadWarning) + file.m_error);
+std::string FindingText(const Finding& finding) {
+  const FindingPlace& p = finding.place;
+  std::string out;
+  const auto part = [&out](std::string_view word, const std::string& value) {
+    if (!out.empty()) out += ", ";
+    out += word;
+    out += value;
+  };
+  if (p.line > 0) part(msg::kReadLine, std::to_string(p.line));
+  if (!p.record.empty()) part(msg::kPlaceRecord, p.record);
+  if (!p.field.empty()) part(msg::kPlaceField, p.field);
+  if (p.first > 0) {
+    part(msg::kPlacePositions,
+         std::to_string(p.first) + (p.last > p.first ? "-" + std::to_string(p.last) : ""));
+  }
+  if (!p.path.empty()) part({}, p.path);
+  if (p.payment) part(msg::kPlacePayment, std::to_string(*p.payment));
+  if (!p.property.empty()) part(msg::kPlaceProperty, p.property);
+  if (!out.empty()) out += ": ";
+  out += finding.message;
+  out += " [";
+  out += finding.code;
+  out += ", ";
+  out += finding.severity == Severity::kError ? msg::kSeverityError : msg::kSeverityWarning;
+  out += "]";
+  return out;
+}
+
+Json FindingJson(const Finding& finding) {
+  const FindingPlace& p = finding.place;
+  Json out;
+  out["severity"] = finding.severity == Severity::kError ? msg::kSeverityError
+                                                          : msg::kSeverityWarning;
+  out["code"] = finding.code;
+  out["message"] = finding.message;
+  out["line"] = p.line;
+  if (!p.record.empty()) out["record"] = p.record;
+  if (!p.field.empty()) out["field"] = p.field;
+  if (p.first > 0) out["positions"] = Json::array({p.first, p.last > 0 ? p.last : p.first});
+  if (!p.path.empty()) out["path"] = p.path;
+  if (p.payment) out["payment"] = *p.payment;
+  if (!p.property.empty()) out["property"] = p.property;
+  return out;
+}
+
+int ReportFindings(Paymentfile& file, bool strict) {
+  const std::vector<Finding> findings = file.Findings();
+  for (const Finding& f : findings) PrintError(std::string(msg::kReadWarning) + FindingText(f));
+  if (findings.empty() && !file.m_error.empty())
+    PrintError(std::string(msg::kReadWarning) + file.m_error);
+  return strict && !findings.empty() ? kExitFailure : kExitOk;
+}
+
+Json KindJson(Paymentfile& pf) {
+  return {{"IsTelepay", pf.IsTelepay()},
+          {"IsBBS", pf.IsBBS()},
+          {"IsISO20022", pf.IsISO20022()},
+          {"IsReceipt", pf.IsReceipt()},
+          {"IsOcr", pf.IsOcr()},
+          {"IsReceptionReturn", pf.IsReceptionReturn()},
+          {"IsCancelationReturn", pf.IsCancelationReturn()}};
+}
+
+bool KnownKind(Paymentfile& pf) {
+  return pf.IsTelepay() || pf.IsBBS() || pf.IsISO20022() || pf.IsReceipt() || pf.IsOcr() ||
+         pf.IsReceptionReturn() || pf.IsCancelationReturn();
 }
 
 std::string ReadInputBytes(const std::string& path) {

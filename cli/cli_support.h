@@ -32,9 +32,20 @@ int Failure(std::string_view text);
 // Failure for a file of no kind the library reads: its reason (a known message in a version not
 // read) when the detection left one in m_error, else "no known kind of file".
 int UnknownKind(const Paymentfile& file);
-// Records a reader had to drop: every command that reads a file says so as one
-// "sorvalen: warning: " line (the others are used; the exit status stays as it is).
-void WarnDropped(const Paymentfile& file);
+// What a reading found (Paymentfile::Findings): every command that reads a file prints each
+// finding as one "sorvalen: warning: " line, its place first (FindingText), and, when there is
+// none but m_error names a failure of the reading, that text. The exit status: kExitOk, or with
+// strict and any finding, kExitFailure.
+int ReportFindings(Paymentfile& file, bool strict);
+// "line 7, record 89, field amount (positions 42-58): message [code, error]".
+std::string FindingText(const Finding& finding);
+// The JSON object of a finding: severity, code, message, line, then the place's other parts
+// that apply (record, field, positions; path; payment, property).
+Json FindingJson(const Finding& finding);
+// The kind flags of a read file, as `read` and `check` print them.
+Json KindJson(Paymentfile& file);
+// Whether the detection recognised any kind.
+bool KnownKind(Paymentfile& file);
 
 // The file's bytes; "-" reads standard input to its end. Throws UsageError when the file cannot
 // be opened or read.

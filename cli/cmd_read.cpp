@@ -19,6 +19,7 @@ namespace {
 
 struct ReadOptions {
   std::string file;
+  bool strict = false;
 };
 
 // A named input must be a regular file that opens (a device or a pipe could hold the command
@@ -79,16 +80,8 @@ int RunRead(const ReadOptions& o) {
   // or BBS file is then read a second time as the payments are printed).
   const bool readable = pf.VisitPayments([](Payment&) { return true; });
   Json out;
-  out["kind"] = {{"IsTelepay", pf.IsTelepay()},
-                 {"IsBBS", pf.IsBBS()},
-                 {"IsISO20022", pf.IsISO20022()},
-                 {"IsReceipt", pf.IsReceipt()},
-                 {"IsOcr", pf.IsOcr()},
-                 {"IsReceptionReturn", pf.IsReceptionReturn()},
-                 {"IsCancelationReturn", pf.IsCancelationReturn()}};
-  const bool known = pf.IsTelepay() || pf.IsBBS() || pf.IsISO20022() || pf.IsReceipt() ||
-                     pf.IsOcr() || pf.IsReceptionReturn() || pf.IsCancelationReturn();
-  if (!known) return UnknownKind(pf);
+  out["kind"] = KindJson(pf);
+  if (!KnownKind(pf)) return UnknownKind(pf);
   out["header"] = {{"ISOMsgID", pf.ISOMsgID()},
                    {"ISOCreDtTm", pf.ISOCreDtTm()},
                    {"ISOOriginalMsgId", pf.ISOOriginalMsgId()},
@@ -107,8 +100,7 @@ int RunRead(const ReadOptions& o) {
   out["HasMultiplePaymentGiros"] = pf.HasMultiplePaymentGiros();
   out["AvtaleGiro"] = AvtaleGiroJson(pf.AvtaleGiroData());
   PrintWithPayments(std::move(out), pf, readable);
-  WarnDropped(pf);
-  return kExitOk;
+  return ReportFindings(pf, o.strict);
 }
 
 }  // namespace
@@ -119,6 +111,7 @@ void AddReadCommand(CLI::App& app, CommandBody& chosen) {
   sub->add_option("file", o->file, "The file; - reads standard input")
       ->required()
       ->type_name("FILE");
+  sub->add_flag("--strict", o->strict, "Exit 1 when the reading found anything wrong");
   sub->callback([o, &chosen] { chosen = [o] { return RunRead(*o); }; });
 }
 

@@ -12,6 +12,7 @@ namespace {
 
 struct SplitOptions {
   std::string file;
+  bool strict = false;
 };
 
 // Prints the paths of the parts written, in order. A part the library could not write is
@@ -26,8 +27,7 @@ int RunSplit(const SplitOptions& o) {
   for (const Paymentfile& part : parts) paths.push_back(part.filename());
   PrintJson(paths);
   if (file.m_error.rfind(msg::kSplitFilePrefix, 0) == 0) return Failure(file.m_error);
-  WarnDropped(file);
-  return kExitOk;
+  return ReportFindings(file, o.strict);
 }
 
 }  // namespace
@@ -36,6 +36,7 @@ void AddSplitCommand(CLI::App& app, CommandBody& chosen) {
   auto o = std::make_shared<SplitOptions>();
   CLI::App* sub = app.add_subcommand("split", "Split a received file into one file per account");
   sub->add_option("file", o->file, "The file")->required()->type_name("FILE");
+  sub->add_flag("--strict", o->strict, "Exit 1 when the reading found anything wrong");
   sub->callback([o, &chosen] { chosen = [o] { return RunSplit(*o); }; });
 }
 

@@ -15,6 +15,7 @@ struct SumOptions {
   std::string file;
   std::string giro;
   bool in_currency = false;
+  bool strict = false;
 };
 
 int RunSum(const SumOptions& o) {
@@ -25,8 +26,7 @@ int RunSum(const SumOptions& o) {
   const Currency sum = file.GetFileSum(o.giro, o.in_currency);
   if (file.m_error.rfind(msg::kFileSumPrefix, 0) == 0) return Failure(file.m_error);
   std::cout << sum.ToString() << '\n' << std::flush;
-  WarnDropped(file);
-  return kExitOk;
+  return ReportFindings(file, o.strict);
 }
 
 }  // namespace
@@ -37,6 +37,7 @@ void AddSumCommand(CLI::App& app, CommandBody& chosen) {
   sub->add_option("file", o->file, "The file")->required()->type_name("FILE");
   sub->add_option("--giro", o->giro, "Only the payments of this account")->type_name("ACCOUNT");
   sub->add_flag("--in-currency", o->in_currency, "Add the amounts in the payment currency");
+  sub->add_flag("--strict", o->strict, "Exit 1 when the reading found anything wrong");
   sub->callback([o, &chosen] { chosen = [o] { return RunSum(*o); }; });
 }
 

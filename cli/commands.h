@@ -24,5 +24,6 @@ void AddValidateCommand(CLI::App& app, CommandBody& chosen);
 void AddHashCommand(CLI::App& app, CommandBody& chosen);
 void AddAsicCommand(CLI::App& app, CommandBody& chosen);
 void AddCodesCommand(CLI::App& app, CommandBody& chosen);
+void AddCheckCommand(CLI::App& app, CommandBody& chosen);
 
 }  // namespace sorvalen::cli

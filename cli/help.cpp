@@ -104,7 +104,7 @@ const ManPage kPages[] = {
      "    --iso-version 08 --out /tmp examples/cancel.json"},
 
     {"read", "sorvalen read - read a received file and print its payments",
-     "sorvalen read FILE\n"
+     "sorvalen read FILE [--strict]\n"
      "sorvalen read - < FILE",
      "Assigns FILE to a new Paymentfile (- hands standard input over as the\n"
      "binary buffer, fileBD), detects its kind and prints as JSON: kind\n"
@@ -116,45 +116,70 @@ const ManPage kPages[] = {
      "Known kinds: Telepay returns and receipts, BBS OCR giro and AvtaleGiro\n"
      "files, pain.002 status reports (versions 03 to 14), camt.054 debit\n"
      "and credit notifications (02 to 12), camt.029 resolutions (03 to 13),\n"
-     "each version recognised by the namespace of the root element. Records\n"
-     "a reader had to drop are left out; their reason goes to standard error\n"
-     "as a \"sorvalen: warning: \" line and the exit status stays 0.",
-     "0  the file was read.\n"
+     "each version recognised by the namespace of the root element. Every\n"
+     "finding of the reading (a record that had to be dropped, control data\n"
+     "that disagrees; see check) goes to standard error as a\n"
+     "\"sorvalen: warning: \" line, its place first.",
+     "0  the file was read (with --strict: and nothing was found).\n"
+     "1  with --strict: the reading found something.\n"
      "1  \"no known kind of file\", or \"unsupported version N of MESSAGE\"\n"
      "   for a known ISO 20022 message in a version not read.",
      "sorvalen read return.tbd\n"
      "sorvalen read - < pain.002.xml"},
 
     {"sum", "sorvalen sum - print the total of a received file",
-     "sorvalen sum FILE [--giro ACCOUNT] [--in-currency]",
+     "sorvalen sum FILE [--giro ACCOUNT] [--in-currency] [--strict]",
      "Prints GetFileSum of the received file as one amount line (\"1234.5\"):\n"
      "the amounts of all payments, or of those of one account. Outgoing\n"
      "payments count with their charges; --in-currency adds the amounts in\n"
      "the payment currency instead. Records a reader had to drop are not in\n"
-     "the total; their reason goes to standard error as a\n"
-     "\"sorvalen: warning: \" line and the exit status stays 0.",
-     "0  the total was printed.\n"
+     "the total; every finding of the reading goes to standard error as a\n"
+     "\"sorvalen: warning: \" line.",
+     "0  the total was printed (with --strict: and nothing was found).\n"
+     "1  with --strict: the reading found something.\n"
      "1  \"no known kind of file\", \"unsupported version N of MESSAGE\", or\n"
      "   the library's GetFileSum message.",
      "sorvalen sum ocr.txt\n"
      "sorvalen sum camt054.xml --giro 12345678903"},
 
     {"split", "sorvalen split - split a received file into one file per account",
-     "sorvalen split FILE",
+     "sorvalen split FILE [--strict]",
      "Runs SplitFile: writes one part per account met in the file (Telepay\n"
      "receipts, BBS files from the clearing house, camt.054 debit\n"
      "notifications) into the file's own folder, under the file's name with\n"
      "the account added (characters other than letters, digits, - and _\n"
      "become _; a name already taken, also by a symbolic link, gets a\n"
      "counter; nothing is overwritten or written through a link). Prints\n"
-     "the JSON array of the parts' paths, in order. When a reader had to\n"
-     "drop records, their reason goes to standard error as a\n"
-     "\"sorvalen: warning: \" line.",
-     "0  the parts were written (the array may be empty).\n"
+     "the JSON array of the parts' paths, in order. Every finding of the\n"
+     "reading goes to standard error as a \"sorvalen: warning: \" line.",
+     "0  the parts were written (the array may be empty; with --strict: and\n"
+     "   the reading found nothing).\n"
+     "1  with --strict: the reading found something.\n"
      "1  \"no known kind of file\", \"unsupported version N of MESSAGE\", or a\n"
      "   part could not be written: the parts written are printed, then\n"
      "   the library's message.",
      "sorvalen split receipt.tbd"},
+
+    {"check", "sorvalen check - read a received file and check its control data",
+     "sorvalen check FILE [--strict]\n"
+     "sorvalen check - < FILE",
+     "Reads the received file (any kind read knows) and checks what it says\n"
+     "about itself. Prints one JSON object: kind (as read), identity (id: the\n"
+     "transmission or message id, created, sha256 of the bytes, so that a file\n"
+     "delivered twice can be refused), totals (account, currency, count and\n"
+     "sum of its payments, per account and currency) and findings. A finding\n"
+     "is {severity, code, message, line, ...}: severity \"error\" when payment\n"
+     "data was lost, unreadable or contradicted, \"warning\" when the file\n"
+     "contradicts itself or its format but every payment was read; code a\n"
+     "short stable word; line the line (0: the file as a whole); then for\n"
+     "flat files record, field and positions (first and last character of\n"
+     "the field), for XML path (the element's path from the root).",
+     "0  no error finding (with --strict: no finding at all).\n"
+     "1  an error finding (with --strict: any finding), \"no known kind of\n"
+     "   file\" or \"unsupported version N of MESSAGE\".\n"
+     "2  the file cannot be opened.",
+     "sorvalen check ocr.txt\n"
+     "sorvalen check --strict camt054.xml"},
 
     {"validate", "sorvalen validate - check an XML file against its schema",
      "sorvalen validate FILE [--schema XSD]",

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   AddHashCommand(app, chosen);
   AddAsicCommand(app, chosen);
   AddCodesCommand(app, chosen);
+  AddCheckCommand(app, chosen);
 
   try {
     app.parse(argc, argv);

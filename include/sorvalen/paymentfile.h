@@ -8,10 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sorvalen/buffers.h"
 #include "sorvalen/collection.h"
 #include "sorvalen/currency.h"
+#include "sorvalen/finding.h"
 #include "sorvalen/payment.h"
 #include "sorvalen/payment_codes.h"
 
@@ -114,6 +116,13 @@ class Paymentfile {
   bool HasMultiplePaymentGiros();
   std::string AvtaleGiroData();
   std::string GetReceptionStatus();
+  // What the detection and the reading found wrong with the input (see sorvalen/finding.h), in
+  // the order found: the detection's, then the last complete reading's (a reading is run when
+  // none has completed). Dropped records are among them; m_error still names the last.
+  std::vector<Finding> Findings() noexcept;
+  // The input checked as a whole: identity, totals per account and currency, and the findings
+  // (a reading that failed altogether is an error finding with the reader's reason).
+  FileCheck Check() noexcept;
 
   // The payments one at a time, in file order, each with its sub-payments, none of them kept:
   // visit sees each payment once and stops the reading by returning false. A Telepay or BBS

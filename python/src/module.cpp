@@ -491,11 +491,29 @@ std::string TextOf(py::handle v) {
 
 // What the reader has to say beyond the payments: today the text of the records it dropped
 // (m_error after a reading that succeeded), one finding of severity "warning".
-py::list FindingsOf(const Paymentfile& pf) {
+// The findings of the reading, each a dict with the keys of the command's JSON (`check`):
+// severity, code, message, line, then the parts of the place that apply. A failure of the
+// reading that no finding names is one warning with its text.
+py::list FindingsOf(Paymentfile& pf) {
   py::list out;
-  if (!pf.m_error.empty()) {
+  const std::vector<Finding> findings = pf.Findings();
+  for (const Finding& finding : findings) {
+    const FindingPlace& p = finding.place;
     py::dict f;
-    f["severity"] = "warning";
+    f["severity"] = std::string(finding.severity == Severity::kError ? msg::kSeverityError
+                                                                      : msg::kSeverityWarning);
+    f["code"] = ToText(finding.code);
+    f["message"] = ToText(finding.message);
+    f["line"] = p.line;
+    if (!p.record.empty()) f["record"] = ToText(p.record);
+    if (!p.field.empty()) f["field"] = ToText(p.field);
+    if (p.first > 0) f["positions"] = py::make_tuple(p.first, p.last > 0 ? p.last : p.first);
+    if (!p.path.empty()) f["path"] = ToText(p.path);
+    out.append(f);
+  }
+  if (findings.empty() && !pf.m_error.empty()) {
+    py::dict f;
+    f["severity"] = std::string(msg::kSeverityWarning);
     f["message"] = ToText(pf.m_error);
     out.append(f);
   }

@@ -126,8 +126,12 @@ def test_dropped_record_is_a_finding(tmp_path):
     done = run_cli("read", broken)
     f = sorvalen.read(broken)
     assert len(list(f)) == len(json.loads(done.stdout)["payments"]) == 19
-    assert f.findings == [{"severity": "warning",
-                           "message": done.stderr.strip().removeprefix("sorvalen: warning: ")}]
+    # The same findings as the command's JSON (positions a tuple rather than a list).
+    checked = json.loads(run_cli("check", broken, check=False).stdout)["findings"]
+    assert [dict(x, **({"positions": list(x["positions"])} if "positions" in x else {}))
+            for x in f.findings] == checked
+    assert checked[0]["code"] == "record-dropped" and checked[0]["record"] == "30"
+    assert done.stderr.startswith("sorvalen: warning: line ")
     assert sorvalen.read(sample("ocr/javanetsgiro-ocr3.txt")).findings == []
 
 

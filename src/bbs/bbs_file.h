@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/findings.h"
 #include "common/payment_sink.h"
 #include "platform/text_table.h"
 #include "sorvalen/buffers.h"
@@ -40,6 +41,8 @@ class cBBS {
   // The AvtaleGiro table (number, notification character) in the text table's text form.
   std::string AvtaleGiroData;
   bool IsOcr = false;  // handed in by the facade; the reader does not consult it
+  // What the reading found wrong (dropped records, control data that disagrees).
+  FindingList findings;
 };
 
 }  // namespace sorvalen

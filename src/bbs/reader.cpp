@@ -49,6 +49,14 @@ std::string LineError(std::string_view record_type, std::size_t line_no, std::st
   return out;
 }
 
+// A record that could not be read (the exception being handled says why): named in m_error and
+// a finding.
+void Dropped(cBBS& reader, std::string_view record_type, std::size_t line_no) {
+  const std::string reason = CurrentExceptionText();
+  reader.m_error = LineError(record_type, line_no, reason);
+  reader.findings.Add(msg::kFindingRecordDropped, FlatPlace(line_no, record_type), reason);
+}
+
 // One transaction record into the payment. Only record 30 reports success.
 bool ReadTransactionRecord(std::string_view record_type, const RecordLine& line, Payment& payment) {
   const bool ocr = line.View(FieldOf(kReadJoined, "format_service")) == "NY09";
@@ -139,7 +147,7 @@ bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit
           try {
             ok = ReadTransactionRecord(type, line, *payment);
           } catch (...) {
-            reader.m_error = LineError(type, line_no, CurrentExceptionText());
+            Dropped(reader, type, line_no);
           }
           if (ok) {
             pending = std::move(payment);
@@ -153,7 +161,7 @@ bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit
             if (!current) throw RuntimeError(msg::kBbsNoAmountItem1);
             ReadTransactionRecord(type, line, *current);
           } catch (...) {
-            reader.m_error = LineError(type, line_no, CurrentExceptionText());
+            Dropped(reader, type, line_no);
           }
         }
       } else if (line.View(FieldOf(kReadJoined, "record_code")) == "NY219470") {

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "common/finding_kind.h"
+
 namespace sorvalen::msg {
 
 // Facade, writing
@@ -300,5 +302,32 @@ inline constexpr std::string_view kPyUnknownCodeTable =
 inline constexpr std::string_view kPyNotRegularFile = "not a regular file";
 inline constexpr std::string_view kPyOtherThread =
     "a reading of payments continues only on the thread that started it";
+
+// ---- Findings of a reading (FindingKind: code, severity, text) ----
+inline constexpr FindingKind kFindingTooMany{"too-many-findings", Severity::kError,
+                                             "more findings were left out"};
+// A record the reader could not read and left out: the reason follows.
+inline constexpr FindingKind kFindingRecordDropped{"record-dropped", Severity::kError,
+                                                   "record not read: "};
+
+// A known kind of file whose reader gave no payments at all: its reason follows.
+inline constexpr FindingKind kFindingUnreadable{"unreadable", Severity::kError,
+                                                "the payments could not be read: "};
+
+// The place and severity of a finding as the command prints them.
+inline constexpr std::string_view kPlaceRecord = "record ";
+inline constexpr std::string_view kPlaceField = "field ";
+inline constexpr std::string_view kPlacePositions = "positions ";
+inline constexpr std::string_view kPlacePayment = "payment ";
+inline constexpr std::string_view kPlaceProperty = "property ";
+inline constexpr std::string_view kSeverityError = "error";
+inline constexpr std::string_view kSeverityWarning = "warning";
+
+// -- BBS (OCR giro, AvtaleGiro, direct remittance) control data --
+
+// -- Telepay returns and receipts --
+
+// -- ISO 20022 (camt.054, pain.002, camt.029) --
+
 
 }  // namespace sorvalen::msg

@@ -137,6 +137,8 @@ void Paymentfile::DetectFileKind() {
   r.detected_doc.reset();
   r.bbs_prerun.reset();
   r.bbs_prerun_payments.reset();
+  r.detection_findings = {};
+  r.reading_findings.reset();
 
   std::shared_ptr<const ReceivedXml> doc;
   // The named file is read once: its bytes serve the XML attempt and, failing that, the text.

@@ -32,6 +32,8 @@ void ResetResults(facade::ReadState& r) {
   r.detected_doc.reset();
   r.bbs_prerun.reset();
   r.bbs_prerun_payments.reset();
+  r.detection_findings = {};
+  r.reading_findings.reset();
   r.detected = false;
   r.enumerated = false;
   r.totals = false;

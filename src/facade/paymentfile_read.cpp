@@ -120,6 +120,7 @@ void Paymentfile::EnumerateFilePayments() {
           r.payments = file_sb_ ? rd.EnumPaymentsSB(*file_sb_) : rd.EnumPayments(filename_);
         }
         TakeTotals(rd, r, org_number_);
+        r.reading_findings = std::move(rd.findings);
         // Records a reader dropped (or the reason it failed) reach the host here.
         if (!rd.m_error.empty()) m_error = rd.m_error;
       },
@@ -186,6 +187,7 @@ bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noex
           if (!rd.m_error.empty()) m_error = rd.m_error;
           if (!ok || stopped) return false;
           TakeTotals(rd, r, org_number_);
+          r.reading_findings = std::move(rd.findings);
           r.totals = true;
           return true;
         },
@@ -232,6 +234,23 @@ std::string Paymentfile::AvtaleGiroData() {
   try {
     return read_->avtale_giro.ToText();
   } catch (...) {
+    return {};
+  }
+}
+
+std::vector<Finding> Paymentfile::Findings() noexcept {
+  try {
+    EnsureDetected();
+    if (!read_->reading_findings) EnsureEnumerated();
+    const facade::ReadState& r = *read_;
+    std::vector<Finding> all = r.detection_findings.all();
+    if (r.reading_findings) {
+      const std::vector<Finding>& read = r.reading_findings->all();
+      all.insert(all.end(), read.begin(), read.end());
+    }
+    return all;
+  } catch (...) {
+    m_error = msg::kOutOfMemory;
     return {};
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bbs/bbs_file.h"
+#include "common/findings.h"
 #include "platform/received_xml.h"
 #include "platform/text_table.h"
 #include "sorvalen/collection.h"
@@ -55,6 +56,10 @@ struct ReadState {
   // dropped after the enumeration and when a new input is assigned.
   std::optional<cBBS> bbs_prerun;
   std::optional<Collection<Payment>> bbs_prerun_payments;
+  // What the detection found, and what the last reading that ran to its end found (nothing until
+  // one did).
+  FindingList detection_findings;
+  std::optional<FindingList> reading_findings;
   bool detected = false;
   bool enumerated = false;
   // Tells this input from every other (assigned or copied), so that a reading can tell that its

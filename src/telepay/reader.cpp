@@ -242,10 +242,16 @@ bool AppendLine80(std::string& record, std::string_view line) {
   return false;
 }
 
-std::string RecordError(std::int16_t type, std::size_t line_no, std::string_view reason) {
+// "BETFOR21": the record type as the format names it.
+std::string BetforName(std::int16_t type) {
   std::string out(msg::kBetforPrefix);
   if (type < 10) out += '0';
   out += std::to_string(type);
+  return out;
+}
+
+std::string RecordError(std::int16_t type, std::size_t line_no, std::string_view reason) {
+  std::string out = BetforName(type);
   out += ": ";
   out += msg::kReadLine;
   out += std::to_string(line_no);
@@ -306,7 +312,10 @@ bool ReadBetforRecords(cTelepay& reader, std::string_view text, const PaymentSin
         InterpretRecord(reader, type, rec, *current);
       }
     } catch (...) {
-      reader.m_error = RecordError(type, record_line_no, CurrentExceptionText());
+      const std::string reason = CurrentExceptionText();
+      reader.m_error = RecordError(type, record_line_no, reason);
+      reader.findings.Add(msg::kFindingRecordDropped,
+                          FlatPlace(record_line_no, BetforName(type)), reason);
     }
   }
   return !pending || emit(std::move(pending));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/findings.h"
 #include "common/payment_sink.h"
 #include "platform/text_table.h"
 #include "sorvalen/buffers.h"
@@ -24,6 +25,8 @@ class cTelepay {
   std::int32_t HeadSequencenr = 0;
   std::int32_t TelepayTransSequence = 0;
   std::string m_error;
+  // What the reading found wrong (dropped records, control data that disagrees).
+  FindingList findings;
 
   // One row per output line (each record as four 80-character rows), or nothing on failure.
   std::optional<TextTable> FormatData(Collection<Payment>& payments, std::int16_t paymenttype);

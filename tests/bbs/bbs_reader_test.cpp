@@ -323,9 +323,11 @@ TEST(BbsReader, CommandDropsCommaAmount) {
             Ocr30("2", "010124", "2", "000000000000012345", "2")},
            "\r\n"));
   const auto run = test::RunSorvalen("read '" + dir + "/ocr.txt'");
+  const std::string dropped =
+      "sorvalen: warning: line 2, record 30: record not read: amount is not a number: "
+      "000000000250,5000 [record-dropped, error]\n";
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err,
-            "sorvalen: warning: Rec30: line 2: amount is not a number: 000000000250,5000\n");
+  EXPECT_NE(run.err.find(dropped), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("2.505"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("123.45"), std::string::npos) << run.out;
   // Every command that reads the file says what it dropped: a total without the record is
@@ -333,9 +335,11 @@ TEST(BbsReader, CommandDropsCommaAmount) {
   for (const char* command : {"sum", "split"}) {
     const auto other = test::RunSorvalen(std::string(command) + " '" + dir + "/ocr.txt'");
     EXPECT_EQ(other.status, 0) << command << ": " << other.err;
-    EXPECT_EQ(other.err,
-              "sorvalen: warning: Rec30: line 2: amount is not a number: 000000000250,5000\n")
-        << command;
+    EXPECT_NE(other.err.find(dropped), std::string::npos) << command << ": " << other.err;
+    // --strict turns any finding into a failure.
+    const auto strict =
+        test::RunSorvalen(std::string(command) + " --strict '" + dir + "/ocr.txt'");
+    EXPECT_EQ(strict.status, 1) << command;
     if (std::string(command) == "sum") {
       EXPECT_EQ(other.out, "123.45\n");
     }

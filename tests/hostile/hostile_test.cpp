@@ -897,7 +897,9 @@ TEST(SilentOmissions, EveryReadingCommandWarnsOfADroppedRecord) {
     SCOPED_TRACE(command);
     Outcome o = RunCli({command, f.in + "/ocr.txt"}, f.in, f.cap);
     ExpectClean(o, 0, before, f, f.in);
-    EXPECT_EQ(o.err.rfind("sorvalen: warning: Rec30: line 3: ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find("sorvalen: warning: line 3, record 30: record not read: "),
+              std::string::npos)
+        << o.err;
     if (std::string(command) == "sum") {
       EXPECT_EQ(o.out, "500\n");
     }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/errors.h"
+#include "common/findings.h"
 #include "common/messages.h"
 #include "common/payment_sink.h"
 #include "common/xml_query.h"
@@ -65,6 +66,8 @@ class MessageReader {
   std::string OrgNumber;
   Collection<std::string> GiroSourceList;
   std::string m_error;
+  // What the reading found wrong (counts and sums that disagree, fields that could not be read).
+  FindingList findings;
 
  private:
   Collection<Payment> Collected(const ReceivedXml* doc) {

@@ -43,6 +43,9 @@ class cBBS {
   bool IsOcr = false;  // handed in by the facade; the reader does not consult it
   // What the reading found wrong (dropped records, control data that disagrees).
   FindingList findings;
+  // The file's identity as its records give it, for Paymentfile::Check: the transmission
+  // number and the creation date (empty when the file gives none).
+  std::string FileId, FileCreated;
 };
 
 }  // namespace sorvalen

@@ -34,6 +34,8 @@ void ResetResults(facade::ReadState& r) {
   r.bbs_prerun_payments.reset();
   r.detection_findings = {};
   r.reading_findings.reset();
+  r.file_id.clear();
+  r.file_created.clear();
   r.detected = false;
   r.enumerated = false;
   r.totals = false;

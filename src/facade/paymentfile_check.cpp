@@ -45,8 +45,6 @@ FileCheck Paymentfile::Check() noexcept {
     if (const auto digest = Sha256(bytes)) check.sha256 = Hex(*digest);
 
     const facade::ReadState& r = *read_;
-    check.id = r.IsISO20022 ? r.ISOMsgID : r.BBSshipmentid;
-    check.created = r.IsISO20022 ? r.ISOCreDtTm : std::string();
 
     // A credit notification lists incoming payments even where a reader leaves IsPaymentIn clear.
     const bool all_incoming = r.IsISO20022 && r.IsOcr && !r.IsReceipt;
@@ -63,6 +61,9 @@ FileCheck Paymentfile::Check() noexcept {
       return true;
     });
     check.findings = Findings();
+    // A flat file's identity is known once it was read (the reader's, else the detection's).
+    check.id = r.IsISO20022 ? r.ISOMsgID : !r.file_id.empty() ? r.file_id : r.BBSshipmentid;
+    check.created = r.IsISO20022 ? r.ISOCreDtTm : r.file_created;
     const bool known = r.IsTelepay || r.IsBBS || r.IsISO20022;
     if (known && !read && !read_->payments) {
       FindingList unreadable;

@@ -64,6 +64,10 @@ void TakeTotals(R& reader, facade::ReadState& r, std::string& org_number) {
   }
   r.avtale_giro.Clear();
   if constexpr (std::is_same_v<R, cBBS>) r.avtale_giro.LoadFromText(reader.AvtaleGiroData);
+  if constexpr (requires { reader.FileId; }) {
+    r.file_id = reader.FileId;
+    r.file_created = reader.FileCreated;
+  }
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ struct ReadState {
   // one did).
   FindingList detection_findings;
   std::optional<FindingList> reading_findings;
+  // A flat file's identity from the last complete reading (cBBS, cTelepay FileId, FileCreated).
+  std::string file_id, file_created;
   bool detected = false;
   bool enumerated = false;
   // Tells this input from every other (assigned or copied), so that a reading can tell that its

@@ -27,6 +27,9 @@ class cTelepay {
   std::string m_error;
   // What the reading found wrong (dropped records, control data that disagrees).
   FindingList findings;
+  // The file's identity as its records give it, for Paymentfile::Check (empty when the file
+  // gives none).
+  std::string FileId, FileCreated;
 
   // One row per output line (each record as four 80-character rows), or nothing on failure.
   std::optional<TextTable> FormatData(Collection<Payment>& payments, std::int16_t paymenttype);

@@ -1,7 +1,8 @@
 // Detection and the flat-file readers fed with arbitrary bytes through the facade's binary
 // buffer input, then the BBS and Telepay readers directly on the same text. The invariants: no
 // exception escapes, no sanitizer report, every query answers, and streaming the payments
-// (VisitPayments) gives, payment for payment, what the enumeration keeps.
+// (VisitPayments) gives, payment for payment, what the enumeration keeps; every finding is
+// well-formed, inside the input, and the same for both readings.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "bbs/bbs_file.h"
+#include "findings_check.h"
 #include "json/output.h"
 #include "platform/codec.h"
 #include "sorvalen/paymentfile.h"
@@ -42,13 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   if (read != (kept != nullptr) || (kept && seen != kept->Count())) std::abort();
   if (kept && streamed.OrgNumber() != pf.OrgNumber()) std::abort();
+  // The text the flat readers see: one character per byte.
+  const std::vector<Finding> found = pf.Findings();
+  fuzz::CheckFindings(found, bytes);
+  if (read) fuzz::CheckSameFindings(found, streamed.Findings());
+  const FileCheck check = pf.Check();
+  fuzz::CheckFindings(check.findings, bytes);
+  if (check.sha256.size() != 64) std::abort();
 
   // The readers themselves, whatever the first line says.
   const StringBuffer text(Latin1ToUtf8(bytes));
   cBBS bbs;
   (void)bbs.EnumPaymentsSB(text);
+  fuzz::CheckFindings(bbs.findings.all(), bytes);
   cTelepay telepay;
   (void)telepay.EnumPaymentsSB(text);
+  fuzz::CheckFindings(telepay.findings.all(), bytes);
   if (size >= 2) {
     Payment p;
     const auto type = static_cast<std::int16_t>(data[0] % 25);

@@ -2,12 +2,14 @@
 // string buffer and as a binary buffer, then each of the four readers on the same text, so that
 // every reader meets every input whatever its detected kind. The input is the file itself, so
 // tests/data and the samples replay as they are.
-// Invariant: no exception escapes, no sanitizer report, no input hangs.
+// Invariant: no exception escapes, no sanitizer report, no input hangs, and every finding is
+// well-formed with its place inside the input.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "findings_check.h"
 #include "iso20022/in/readers.h"
 #include "sorvalen/buffers.h"
 #include "sorvalen/paymentfile.h"
@@ -27,12 +29,14 @@ void ReadThroughFacade(const std::string& text, bool as_binary) {
     for (sorvalen::Payment& p : *payments) (void)p.AmountDetails.ToString();
   }
   (void)file.HasMultiplePaymentGiros();
+  sorvalen::fuzz::CheckFindings(file.Check().findings, text);
 }
 
 template <class Reader>
 void ReadWith(const std::string& text) {
   Reader reader;
   auto payments = reader.EnumPaymentsSB(sorvalen::StringBuffer(text));
+  sorvalen::fuzz::CheckFindings(reader.findings.all(), text);
   if (!payments) return;
   for (sorvalen::Payment& p : *payments) {
     (void)p.RateFactor();

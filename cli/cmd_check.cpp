@@ -36,6 +36,15 @@ bool Fail(const std::vector<Finding>& findings, bool strict) {
   return false;
 }
 
+// A payment in a currency other than kroner: its lines' CurrencyAmount, else its own.
+Currency AmountInCurrency(const Payment& p) {
+  const Collection<Payment>* subs = p.SubPaymentsIfAny();
+  if (subs == nullptr || subs->Count() == 0) return p.CurrencyAmount;
+  Currency sum;
+  for (const Payment& sub : *subs) sum += sub.CurrencyAmount;
+  return sum;
+}
+
 // The payments of a write input, checked for the format and type.
 int RunPresendCheck(const CheckOptions& o) {
   if (o.type.empty()) throw UsageError(std::string(msg::kCliCheckNeedsType));
@@ -59,7 +68,7 @@ int RunPresendCheck(const CheckOptions& o) {
       totals.push_back({{"account", key.first}, {"currency", key.second}});
     }
     ++sums[it->second].first;
-    sums[it->second].second += p.AmountDetails;
+    sums[it->second].second += key.second == "NOK" ? p.AmountDetails : AmountInCurrency(p);
   }
   for (std::size_t k = 0; k < sums.size(); ++k) {
     totals[k]["count"] = sums[k].first;

@@ -54,7 +54,7 @@ struct TextRule {
 };
 
 template <const auto& Table>
-constexpr std::size_t Width(std::string_view field) {
+consteval std::size_t Width(std::string_view field) {
   return static_cast<std::size_t>(FieldOf(Table, field).width());
 }
 
@@ -249,7 +249,11 @@ class PresendCheck {
     CheckDate(i, p.paymentdate, "paymentdate", true);
     CheckAmounts(i, p, foreign);
     CheckTexts(i, p, foreign);
-    if (IsIso()) CheckUnique(i, p.Reference, "Reference");
+    if (IsIso()) {
+      CheckUnique(i, p.Reference, "Reference");
+      // The creditor's town is written as given and the message needs one.
+      if (IsSpaces(p.City)) Add(msg::kPresendMissing, i, "City");
+    }
   }
 
   void CheckDebitAccount(std::size_t i, const Payment& p) {

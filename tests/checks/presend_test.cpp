@@ -49,7 +49,8 @@ const char* BaseText(Base base) {
         "SubPayments": [{"Amount": "1100", "CurrencyAmount": "100", "InvoiceNumber": "INV-7",
                          "Artcode": "14", "Reference": "11"}]})";
     case Base::kWages:
-      return R"({"Name": "Kari Nordmann", "Giro": "12120012345", "GiroPaidFrom": "12345678903",
+      return R"({"Name": "Kari Nordmann", "Address": "Bakken 2", "PostalCode": "7010",
+        "City": "TRONDHEIM", "Giro": "12120012345", "GiroPaidFrom": "12345678903",
         "GiroPaidFromBIC": "DNBANOKK", "Reference": "R1", "paymentdate": "2024-03-25",
         "Remitsubtype": "1", "Wageperiod": "Mars",
         "SubPayments": [{"Amount": "25000"}]})";
@@ -104,6 +105,8 @@ constexpr FaultCase kFaults[] = {
      R"({"GiroPaidFrom": "1234567890"})", "account-invalid", "error", "GiroPaidFrom"},
     {"credit_account_missing", "iso20022", "domestic", Base::kDomestic, R"({"Giro": ""})",
      "missing", "error", "Giro"},
+    {"town_missing_in_the_message", "iso20022", "domestic", Base::kDomestic, R"({"City": " "})",
+     "missing", "error", "City"},
     {"iban_check_digits", "iso20022", "foreign", Base::kForeign,
      R"({"IBAN": "DE89370400440532013001"})", "iban-invalid", "error", "IBAN"},
     {"iban_length_of_country", "telepay", "foreign", Base::kForeign,
@@ -165,8 +168,8 @@ constexpr FaultCase kFaults[] = {
     {"cancellation_of_one_payment_twice", "iso20022", "cancel-payments", Base::kCancel,
      R"({"OrgBatchID": "R0"})", "duplicate-reference", "error", "OrgBatchID"},
     // No check of its own: the writer's refusal, found by running it on the payment alone.
-    {"writer_refuses_the_wage_subtype", "telepay", "wages", Base::kWages,
-     R"({"Remitsubtype": "3"})", "writer-refuses", "error", ""},
+    {"writer_refuses_the_wage_subtype", "iso20022", "wages", Base::kWages,
+     R"({"Remitsubtype": "x"})", "writer-refuses", "error", ""},
 };
 
 class PresendFault : public ::testing::TestWithParam<FaultCase> {};
@@ -260,7 +263,8 @@ TEST(PresendCheck, ListsEveryFaultAtOnce) {
       RunSorvalen(std::string(kNow) + "check --format bbs --type domestic " + Quoted(input));
   EXPECT_EQ(r.status, 1);
   std::string codes;
-  for (const Json& f : cli::ParseJson(r.out)["findings"])
+  const Json out = cli::ParseJson(r.out);
+  for (const Json& f : out["findings"])
     codes += f["code"].get<std::string>() + "@" + f["property"].get<std::string>() + " ";
   EXPECT_EQ(codes,
             "account-invalid@Giro date-past@paymentdate amount-zero@SubPayments[0].Amount "

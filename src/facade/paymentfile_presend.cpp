@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bbs/layout.h"
@@ -485,9 +486,10 @@ class PresendCheck {
   // ---- The writer's own refusals ----
 
   // The writer runs on a copy of the payments. When it refuses and the refusal is the settings'
-  // (it refuses no payments at all as well), that is one finding; otherwise each payment without
-  // an error of its own is run alone, and one the writer refuses gets the writer's reason. A
-  // refusal no single payment explains is reported for the file.
+  // (it refuses no payments at all as well, or every payment alone for the same reason), that is
+  // one finding for the file; otherwise each payment without an error of its own is run alone,
+  // and one the writer refuses gets the writer's reason. A refusal no payment explains is
+  // reported for the file.
   void RunWriter(const Collection<Payment>& payments, const std::string& org_number) {
     Collection<Payment> copy = payments;
     const std::string whole = facade::WriterRefusal(s_, org_number, format_, type_, copy);
@@ -502,21 +504,32 @@ class PresendCheck {
         return;
       }
     }
-    bool explained = !with_errors_.empty();
+    std::vector<std::pair<std::size_t, std::string>> refused;
+    std::size_t run = 0;
     std::size_t index = 0;
     for (const Payment& p : payments) {
       if (!std::binary_search(with_errors_.begin(), with_errors_.end(), index)) {
+        ++run;
         Collection<Payment> one;
         one.Add(p);
-        const std::string refusal = facade::WriterRefusal(s_, org_number, format_, type_, one);
-        if (!refusal.empty()) {
-          Add(msg::kPresendWriterRefuses, index, {}, refusal);
-          explained = true;
-        }
+        std::string refusal = facade::WriterRefusal(s_, org_number, format_, type_, one);
+        if (!refusal.empty()) refused.emplace_back(index, std::move(refusal));
       }
       ++index;
     }
-    if (!explained) Add(msg::kPresendWriterRefuses, std::nullopt, {}, whole);
+    // Every payment refused for the same reason: the settings' (a pain.001 company address
+    // without a town, say), told once.
+    const bool shared =
+        run > 1 && refused.size() == run &&
+        std::all_of(refused.begin(), refused.end(),
+                    [&](const auto& r) { return r.second == refused.front().second; });
+    if (shared) {
+      Add(msg::kPresendWriterRefuses, std::nullopt, {}, refused.front().second);
+      return;
+    }
+    for (const auto& [i, refusal] : refused) Add(msg::kPresendWriterRefuses, i, {}, refusal);
+    if (refused.empty() && with_errors_.empty())
+      Add(msg::kPresendWriterRefuses, std::nullopt, {}, whole);
   }
 
   const Paymentfile& s_;

@@ -271,6 +271,23 @@ TEST(PresendCheck, ListsEveryFaultAtOnce) {
             "kid-check-digit@SubPayments[0].KID ");
 }
 
+// A refusal of the settings (the debtor's town the message needs) is one finding for the file,
+// not one per payment.
+TEST(PresendCheck, ARefusalOfTheSettingsIsToldOnce) {
+  Json input = cli::ParseJson(test::ReadFileBytes(WriteInput(Base::kDomestic, "{}")));
+  input["settings"]["CompanyAddress"]["poststed"] = "";
+  const std::string path = test::TempDir("presend") + "/no-town.json";
+  test::WriteFileBytes(path, input.dump());
+  const test::CliRun r =
+      RunSorvalen(std::string(kNow) + "check --format iso20022 --type domestic " + Quoted(path));
+  EXPECT_EQ(r.status, 1);
+  const Json out = cli::ParseJson(r.out);
+  ASSERT_EQ(out["findings"].size(), 1u) << r.out;
+  EXPECT_EQ(out["findings"][0]["code"], "writer-refuses");
+  EXPECT_FALSE(out["findings"][0].contains("payment"));
+  EXPECT_NE(out["findings"][0]["message"].get<std::string>().find("TwnNm"), std::string::npos);
+}
+
 TEST(PresendCheck, UsageErrors) {
   const std::string input = WriteInput(Base::kDomestic, "{}");
   EXPECT_EQ(RunSorvalen("check --format bbs " + Quoted(input)).status, 2);

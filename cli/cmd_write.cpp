@@ -11,6 +11,7 @@
 
 #include "cli_support.h"
 #include "commands.h"
+#include "common/messages.h"
 #include "json/input.h"
 
 namespace sorvalen::cli {
@@ -23,6 +24,7 @@ struct WriteOptions {
   CLI::Option* iso_version_given = nullptr;  // absent: the input's ISOVersion setting, if any
   std::string out = ".";
   bool to_stdout = false;
+  bool check = false;
   std::string input;
 };
 
@@ -35,6 +37,16 @@ int RunWrite(const WriteOptions& o) {
   Collection<Payment> payments;
   LoadWriteInput(ReadJsonFile(o.input), file, payments);
   if (iso_version) file.ISOVersion = *iso_version;
+  if (o.check) {
+    // Every finding on standard error; any error refuses the write.
+    bool refused = false;
+    for (const Finding& f : file.CheckPayments(payments, format, type)) {
+      const bool error = f.severity == Severity::kError;
+      refused = refused || error;
+      PrintError(std::string(error ? msg::kCliFindingError : msg::kReadWarning) + FindingText(f));
+    }
+    if (refused) return kExitFailure;
+  }
 #ifdef __GLIBC__
   // The JSON tree is freed: its pages go back to the system before the file is built, so that
   // the payments and the file's text are what the command holds at its peak, not the tree too.
@@ -77,6 +89,9 @@ void AddWriteCommand(CLI::App& app, CommandBody& chosen) {
   sub->add_option("--out", o->out, "Folder to write into (default: the current folder)")
       ->type_name("DIR");
   sub->add_flag("--stdout", o->to_stdout, "Print the XML text instead of writing a file");
+  sub->add_flag("--check", o->check,
+                "Check the payments first (as sorvalen check --format --type does) and write "
+                "nothing when an error is found");
   sub->add_option("input", o->input, "{\"settings\": {...}, \"payments\": [...]}; - for stdin")
       ->required()
       ->type_name("INPUT.json");

@@ -51,7 +51,7 @@ const ManPage kPages[] = {
 
     {"write", "sorvalen write - write a payment file from settings and payments",
      "sorvalen write --format F --type T [--iso-version V] [--out DIR] [--stdout]\n"
-     "               INPUT.json",
+     "               [--check] INPUT.json",
      "Reads INPUT.json ({\"settings\": {...}, \"payments\": [...]}; - reads\n"
      "standard input), applies the settings to a new Paymentfile and writes\n"
      "the payments with WritePaymentfile into DIR. Prints\n"
@@ -84,7 +84,12 @@ const ManPage kPages[] = {
      "A version of the other message (09 with a cancellation, 08 with a\n"
      "payment type) or --iso-version with another format is a usage error.\n"
      "pain.001 and camt.055.001.08 are checked against the schema of their\n"
-     "version before they are written; camt.055.001.01 is not.",
+     "version before they are written; camt.055.001.01 is not.\n"
+     "\n"
+     "--check: the payments are checked first as check --format --type\n"
+     "checks them; every finding goes to standard error as one line\n"
+     "(\"sorvalen: error: ...\" or \"sorvalen: warning: ...\"), and with\n"
+     "any error nothing is written and the exit status is 1.",
      "0  the file was written (with --stdout: the XML was printed).\n"
      "1  the library refused: its message, one line starting \"sorvalen: \"\n"
      "   (a flat format with --stdout, a missing setting, a folder that\n"
@@ -162,7 +167,8 @@ const ManPage kPages[] = {
 
     {"check", "sorvalen check - read a received file and check its control data",
      "sorvalen check FILE [--strict]\n"
-     "sorvalen check - < FILE",
+     "sorvalen check - < FILE\n"
+     "sorvalen check --format F --type T INPUT.json [--strict]",
      "Reads the received file (any kind read knows) and checks what it says\n"
      "about itself. Prints one JSON object: kind (as read), identity (id: the\n"
      "transmission or message id, created, sha256 of the bytes, so that a file\n"
@@ -173,13 +179,34 @@ const ManPage kPages[] = {
      "contradicts itself or its format but every payment was read; code a\n"
      "short stable word; line the line (0: the file as a whole); then for\n"
      "flat files record, field and positions (first and last character of\n"
-     "the field), for XML path (the element's path from the root).",
+     "the field), for XML path (the element's path from the root).\n"
+     "\n"
+     "With --format and --type, INPUT.json is a write input (as write reads\n"
+     "it) and its payments are checked before sending, as the bank will:\n"
+     "kind and identity are null, totals are per paying account and\n"
+     "currency, and each finding names payment (its index from 0) and\n"
+     "property (\"KID\", \"SubPayments[1].Amount\"; a setting's name without\n"
+     "payment). Errors: what the writer refuses (writer-refuses), a KID\n"
+     "that is not 2 to 25 digits (kid-form) or whose MOD10 and MOD11 check\n"
+     "digits are both wrong (kid-check-digit), an account that is not 11\n"
+     "digits with a MOD11 check digit (account-invalid), an IBAN of the\n"
+     "wrong length or check digits, a BIC or country code that is no such\n"
+     "code, a zero amount, more than two decimals in kroner, an amount\n"
+     "beyond its field, a payment date missing, before today or more than\n"
+     "365 days ahead, a text longer than an ISO 20022 message allows, what\n"
+     "the format and type need but is empty (missing) and a reference or\n"
+     "end-to-end id used twice. Warnings: a text a flat file cuts\n"
+     "(text-cut), characters the file changes (text-changed: outside\n"
+     "ISO-8859-1 in BBS and Telepay; other than letters, digits, space and\n"
+     "/ - ? : ( ) . , ' + in ISO 20022) and a negative amount written as\n"
+     "its magnitude (amount-negative).",
      "0  no error finding (with --strict: no finding at all).\n"
      "1  an error finding (with --strict: any finding), \"no known kind of\n"
      "   file\" or \"unsupported version N of MESSAGE\".\n"
      "2  the file cannot be opened.",
      "sorvalen check ocr.txt\n"
-     "sorvalen check --strict camt054.xml"},
+     "sorvalen check --strict camt054.xml\n"
+     "sorvalen check --format bbs --type domestic examples/domestic.json"},
 
     {"validate", "sorvalen validate - check an XML file against its schema",
      "sorvalen validate FILE [--schema XSD]",

@@ -86,6 +86,16 @@ class Paymentfile {
                           Collection<Payment>& payments, const std::string& destpath,
                           BinaryBuffer& retFileBD) noexcept;
 
+  // The payments checked as the bank will check them, before a file is written with the same
+  // format, type and settings: every fault at once, each finding with the payment (from 0) and
+  // the property ("KID", "SubPayments[1].Amount"; a setting's name, without payment, for the
+  // settings). Errors: the writer would refuse it, the bank would reject it or data would be
+  // lost; warnings: the file would differ from what was given (a cut text, changed characters,
+  // a negative amount written as its magnitude). Dates are checked against Today(). The
+  // payments are not changed.
+  std::vector<Finding> CheckPayments(Collection<Payment>& payments, std::int16_t paymentformat,
+                                     std::int16_t paymenttype) noexcept;
+
   // ---- Reading inputs (assigning one clears the cached results) ----
   const std::string& filename() const { return filename_; }
   void Setfilename(std::string path);

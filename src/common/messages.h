@@ -260,6 +260,11 @@ inline constexpr std::string_view kCliUnknownFormat =
     "--format: expected bbs, telepay, iso20022 or a number, got ";
 inline constexpr std::string_view kCliUnknownType =
     "--type: expected wages, foreign, domestic, cancel-message, cancel-payments or a number, got ";
+// check of a write input: --format and --type go together.
+inline constexpr std::string_view kCliCheckNeedsType = "--type: required with --format";
+inline constexpr std::string_view kCliCheckNeedsFormat = "--format: required with --type";
+// write --check: each finding follows on its own line.
+inline constexpr std::string_view kCliFindingError = "error: ";
 inline constexpr std::string_view kCliIsoVersionFormat =
     "--iso-version: only for --format iso20022";
 inline constexpr std::string_view kCliPainVersion =
@@ -329,5 +334,59 @@ inline constexpr std::string_view kSeverityWarning = "warning";
 
 // -- ISO 20022 (camt.054, pain.002, camt.029) --
 
+// -- Payments before sending --
+// Payments checked before a file is written (Paymentfile::CheckPayments); each finding names the
+// payment (from 0) and the property ("KID", "SubPayments[1].Amount", "GiroFromSetting").
+// The writer refuses the payment (its own text follows).
+inline constexpr FindingKind kPresendWriterRefuses{"writer-refuses", Severity::kError,
+                                                   "the writer refuses it: "};
+inline constexpr FindingKind kPresendMissing{"missing", Severity::kError,
+                                             "required for this format and type but empty"};
+inline constexpr FindingKind kPresendKidForm{
+    "kid-form", Severity::kError,
+    "a KID is 2 to 25 digits, the last one may be \"-\": "};
+inline constexpr FindingKind kPresendKidCheckDigit{
+    "kid-check-digit", Severity::kError,
+    "the KID's check digit is right by neither MOD10 nor MOD11: "};
+inline constexpr FindingKind kPresendAccount{
+    "account-invalid", Severity::kError,
+    "not a Norwegian account number (11 digits with a MOD11 check digit): "};
+inline constexpr FindingKind kPresendIban{"iban-invalid", Severity::kError, "not a valid IBAN: "};
+inline constexpr FindingKind kPresendBic{
+    "bic-invalid", Severity::kError,
+    "not a BIC (8 or 11 letters and digits with a country code in positions 5-6): "};
+inline constexpr FindingKind kPresendCountry{"country-invalid", Severity::kError,
+                                             "not an ISO 3166 country code: "};
+inline constexpr FindingKind kPresendCurrency{"currency-invalid", Severity::kError,
+                                              "not a three-letter currency code: "};
+inline constexpr FindingKind kPresendAmountZero{"amount-zero", Severity::kError,
+                                                "the amount is zero"};
+inline constexpr FindingKind kPresendAmountDecimals{
+    "amount-decimals", Severity::kError,
+    "more than two decimals in kroner; the file would carry it rounded: "};
+inline constexpr FindingKind kPresendAmountTooLarge{
+    "amount-too-large", Severity::kError, "the amount does not fit its field of this format: "};
+inline constexpr FindingKind kPresendAmountNegative{
+    "amount-negative", Severity::kWarning, "negative; the file carries its magnitude: "};
+inline constexpr FindingKind kPresendDateMissing{"date-missing", Severity::kError,
+                                                 "no payment date"};
+inline constexpr FindingKind kPresendDatePast{"date-past", Severity::kError,
+                                              "the payment date is before today: "};
+// Followed by the limit, kPresendDaysAhead and the date.
+inline constexpr FindingKind kPresendDateTooFar{"date-too-far", Severity::kError,
+                                                "the payment date is more than "};
+inline constexpr std::string_view kPresendDaysAhead = " days ahead: ";
+inline constexpr FindingKind kPresendTextCut{"text-cut", Severity::kWarning,
+                                             "longer than its field; the file keeps the first "};
+inline constexpr FindingKind kPresendTextTooLong{"text-too-long", Severity::kError,
+                                                 "longer than the message allows: at most "};
+inline constexpr std::string_view kPresendCharacters = " characters";
+inline constexpr FindingKind kPresendTextChanged{
+    "text-changed", Severity::kWarning,
+    "holds characters the bank's character set lacks or line breaks; the file changes them: "};
+inline constexpr FindingKind kPresendDuplicate{
+    "duplicate-reference", Severity::kError,
+    "the same reference as an earlier payment of the file (payment "};
+inline constexpr std::string_view kPresendDuplicateEnd = ")";
 
 }  // namespace sorvalen::msg

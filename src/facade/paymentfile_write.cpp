@@ -20,6 +20,7 @@
 #include "common/file.h"
 #include "common/messages.h"
 #include "common/output_file.h"
+#include "facade/presend.h"
 #include "iso20022/out/camt055_writer.h"
 #include "iso20022/out/pain001_writer.h"
 #include "platform/codec.h"
@@ -343,5 +344,32 @@ bool Paymentfile::WritePaymentfileBD(std::int16_t paymentformat, std::int16_t pa
     return false;
   }
 }
+
+namespace facade {
+
+std::string WriterRefusal(const Paymentfile& settings, const std::string& org_number,
+                          std::int16_t paymentformat, std::int16_t paymenttype,
+                          Collection<Payment>& payments) noexcept {
+  std::string error;
+  const bool ok = Guarded(error, msg::kWritePrefix, [&]() -> bool {
+    std::optional<AnyWriter> writer =
+        PrepareWriter(settings, org_number, paymentformat, paymenttype);
+    if (!writer) {
+      error = std::string(msg::kNotSupportedOnFormat);
+      return false;
+    }
+    return std::visit(
+        [&](auto& w) -> bool {
+          if (w.FormatData(payments, paymenttype)) return true;
+          error = WriterFailure(w.m_error, paymenttype);
+          return false;
+        },
+        *writer);
+  });
+  if (ok) return {};
+  return error.empty() ? std::string(msg::kWritePrefix) : error;
+}
+
+}  // namespace facade
 
 }  // namespace sorvalen

@@ -115,7 +115,7 @@ XmlElement cISOcamt55::BuildBatchCancellation(const Payment& payment) const {
 
 XmlElement cISOcamt55::BuildCancelledTransaction(const Payment& payment) const {
   XmlElement tx("TxInf");
-  if (payment.paymenttype != kWages) tx.AddChild("OrgnlInstrId", "I:" + payment.OrgBatchID);
+  if (payment.paymenttype != kWages) tx.AddChild("OrgnlInstrId", std::string(kInstrIdHead) + payment.OrgBatchID);
   tx.AddChild("OrgnlEndToEndId", payment.OrgBatchID);
   return tx;
 }

@@ -2,6 +2,7 @@
 // amount text and the small text tests of the message builders.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,14 @@ std::string CreationTime();
 
 // Amount text: "1234.5", "100", "-0.25".
 inline std::string AmountText(Currency amount) { return amount.ToString(); }
+
+// The schema's text lengths of the elements filled from a payment (Max16Text, Max35Text, ...;
+// the same in the 2009 and 2019 versions), and the head of an instruction identification.
+inline constexpr std::size_t kMax16Text = 16;
+inline constexpr std::size_t kMax35Text = 35;
+inline constexpr std::size_t kMax70Text = 70;
+inline constexpr std::size_t kMax140Text = 140;
+inline constexpr std::string_view kInstrIdHead = "I:";
 
 // Remitsubtype read as a number is 1 (salary); throws RuntimeError when not numeric text.
 bool IsSalarySubtype(std::string_view remitsubtype);

@@ -35,7 +35,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kArtcode
 }};
 constexpr std::string_view kGoods = "Import/Export of goods";
 // The schema's Max35Text: longer texts (Artcodes 41, 51, 52) are cut so the payment validates.
-constexpr std::size_t kInfLength = 35;
+constexpr std::size_t kInfLength = kMax35Text;
 
 std::string ArtcodeText(std::string_view artcode) {
   const std::string code(TrimWhiteSpace(artcode));
@@ -62,7 +62,7 @@ XmlElement cISO20022::BuildTransaction(const Payment& payment) const {
   XmlElement tx("CdtTrfTxInf");
   {
     XmlElement& id = tx.AddChild("PmtId");
-    id.AddChild("InstrId", "I:" + payment.Reference);
+    id.AddChild("InstrId", std::string(kInstrIdHead) + payment.Reference);
     id.AddChild("EndToEndId", payment.Reference);
   }
   tx.Attach(BuildInstructedAmount(payment));
@@ -78,7 +78,7 @@ XmlElement cISO20022::BuildWageTransaction(const Payment& payment) const {
   XmlElement tx("CdtTrfTxInf");
   {
     XmlElement& id = tx.AddChild("PmtId");
-    if (!IsWhiteSpace(Division)) id.AddChild("InstrId", "I:" + payment.Reference);
+    if (!IsWhiteSpace(Division)) id.AddChild("InstrId", std::string(kInstrIdHead) + payment.Reference);
     id.AddChild("EndToEndId", payment.Reference);
   }
   tx.Attach(BuildInstructedAmount(payment));

@@ -138,6 +138,15 @@ std::string DdmmyyOfKey(std::int32_t key) {
   return out;
 }
 
+// The field's characters as they stand when the line is ASCII and holds the whole field (the
+// usual case, no trimming needed); else its trimmed text.
+std::string_view RawField(const RecordLine& line, const Field& f) {
+  if (line.ascii() && line.text().size() >= static_cast<std::size_t>(f.end))
+    return line.text().substr(static_cast<std::size_t>(f.start - 1),
+                              static_cast<std::size_t>(f.width()));
+  return line.View(f);
+}
+
 FindingPlace FieldPlace(std::size_t line_no, std::string_view record, const Field& f) {
   return FlatPlace(line_no, record, f.name, static_cast<std::size_t>(f.start),
                    static_cast<std::size_t>(f.end));
@@ -180,16 +189,17 @@ class ControlCheck {
     findings_.Add(msg::kBbsRecordUnknown, FlatPlace(line_no, {}));
   }
 
-  // An "NY" record: type is positions 7-8. read_ore is the amount of a record 30 as the reader
-  // read it (in øre), when it did; dropped tells that the reader dropped the record.
-  void Record(const RecordLine& line, std::size_t line_no, std::string_view type,
+  // An "NY" record: type is positions 7-8, ocr tells an OCR giro record ("NY09"). read_ore is the
+  // amount of a record 30 as the reader read it (in øre), when it did; dropped tells that the
+  // reader dropped the record. type must stay valid until End.
+  void Record(const RecordLine& line, std::size_t line_no, std::string_view type, bool ocr,
               std::optional<std::int64_t> read_ore, bool dropped) {
     last_line_ = line_no;
     last_type_ = type;
-    const bool ocr = line.View(FieldOf(kReadJoined, "format_service")) == "NY09";
-    if (type == "10") {
+    const int code = TypeCode(type);
+    if (code == 10) {
       StartTransmission(line, line_no);
-    } else if (type == "89") {
+    } else if (code == 89) {
       EndTransmission(line, line_no);
     } else {
       if (!transmission_.open) {
@@ -197,15 +207,16 @@ class ControlCheck {
         transmission_.Open(line_no);  // said once: what follows belongs to it
         transmission_.records = 0;    // no record 10 to count
       }
-      if (type == "20") {
+      if (code == 20) {
         StartAssignment(line_no, type);
-      } else if (type == "88") {
+      } else if (code == 88) {
         EndAssignment(line, line_no);
       } else {
-        Transaction(line, line_no, type, ocr, read_ore, dropped);
+        Transaction(line, line_no, type, code, ocr, read_ore, dropped);
       }
     }
-    Length(line, line_no, type, ocr, dropped);
+    if (line.text().size() != static_cast<std::size_t>(bbs::kRecordLength) || !line.ascii())
+      Length(line, line_no, type, ocr, dropped);
   }
 
   // After the last line read. blank_line: the line number of the blank line that ended the
@@ -362,10 +373,11 @@ class ControlCheck {
     }
   }
 
-  void Transaction(const RecordLine& line, std::size_t line_no, std::string_view type, bool ocr,
-                   std::optional<std::int64_t> read_ore, bool dropped) {
+  void Transaction(const RecordLine& line, std::size_t line_no, std::string_view type, int code,
+                   bool ocr, std::optional<std::int64_t> read_ore, bool dropped) {
     ++transmission_.records;
-    const bool mandate = line.View(FieldOf(kReadJoined, "record_code")) == "NY219470";
+    const bool mandate =
+        code == 70 && line.View(FieldOf(kReadJoined, "record_code")) == "NY219470";
     if (!assignment_.open) {
       findings_.Add(msg::kBbsNoAssignmentStart, FlatPlace(line_no, type));
       assignment_.Open(line_no);  // said once: what follows belongs to it
@@ -379,22 +391,27 @@ class ControlCheck {
       return;
     }
     const Field& txn_field = FieldOf(kReadTransactionHead, "txn_no");
-    const std::string_view txn_text = line.View(txn_field);
+    const std::string_view txn_text = RawField(line, txn_field);
     // -1: not the field's full width of digits.
     const std::int64_t txn_no =
         txn_text.size() == static_cast<std::size_t>(txn_field.width())
             ? DigitsValue(txn_text).value_or(-1)
             : -1;
-    if (type == "30") {
+    if (code == 30) {
       CloseTransaction();
       ++assignment_.transactions;
       ++transmission_.transactions;
       if (!dropped) {
         // The reader's amount (OCR sign applied) for the formats it reads; the field's digits
         // for the others (AvtaleGiro claims, "NY21").
-        if (!read_ore) read_ore = DigitsValue(line.View(FieldOf(kRec30, "amount_ore")));
-        const std::string_view date = line.View(FieldOf(kRec30, "due_date"));
-        if (const auto key = DateKey(date)) {
+        if (!read_ore) read_ore = DigitsValue(RawField(line, FieldOf(kRec30, "amount_ore")));
+        const std::string_view date = RawField(line, FieldOf(kRec30, "due_date"));
+        // Consecutive transactions mostly share their date: its key is worked out once.
+        if (date != last_date_text_) {
+          last_date_text_ = date;
+          last_date_key_ = DateKey(date);
+        }
+        if (const auto key = last_date_key_) {
           assignment_.AddDate(*key);
         } else {
           findings_.Add(msg::kBbsFieldUnreadable, FieldPlace(line_no, type, FieldOf(kRec30, "due_date")),
@@ -424,13 +441,13 @@ class ControlCheck {
       txn_line_ = line_no;
       return;
     }
-    if (type == "31") awaiting_31_ = false;
+    if (code == 31) awaiting_31_ = false;
     // A record that belongs to the record 30 before it: the same transaction number.
     if (txn_no_ > 0 && txn_no >= 0 && txn_no != txn_no_) {
       findings_.Add(msg::kBbsRecordUnpaired, FieldPlace(line_no, type, txn_field),
                     ExpectedFound(txn_no_, txn_no));
     }
-    if (type == "50" && !dropped && ocr == false) {
+    if (code == 50 && !dropped && !ocr) {
       const std::string_view amount = line.View(FieldOf(kReadRec50, "amount_ore"));
       if (!FieldHundredths(amount).value) {
         findings_.Add(msg::kBbsFieldUnreadable,
@@ -438,6 +455,13 @@ class ControlCheck {
                       std::string(msg::kBbsNotDigits) + std::string(amount));
       }
     }
+  }
+
+  // The record type as a number; -1 when it is not two digits.
+  static int TypeCode(std::string_view type) {
+    if (type.size() != 2 || type[0] < '0' || type[0] > '9' || type[1] < '0' || type[1] > '9')
+      return -1;
+    return (type[0] - '0') * 10 + (type[1] - '0');
   }
 
   static std::string ExpectedFound(std::int64_t expected, std::int64_t found) {
@@ -512,7 +536,9 @@ class ControlCheck {
   bool awaiting_31_ = false;
   std::size_t txn_line_ = 0;
   std::size_t last_line_ = 0;
-  std::string last_type_;
+  std::string_view last_type_;  // into the text being read
+  std::string_view last_date_text_;  // the due date of the last record 30 read, and its key
+  std::optional<std::int32_t> last_date_key_;
 };
 
 void AddGiroSource(cBBS& reader, const std::string& account) {
@@ -609,14 +635,16 @@ bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit
         avtale_giro.SetCell(1, row, number ? number->ToString() : "0");
         avtale_giro.SetCell(2, row, line.Take(FieldOf(kReadAvtaleGiro, "notification")));
       }
-      if (line.View(FieldOf(kRecordKind, "format")) == "NY") {
-        check.Record(line, line_no, type, read_ore, dropped);
-      } else {
-        check.OtherLine(line, line_no);
+      if (reader.CheckControlData) {
+        if (line.text().starts_with("NY")) {  // positions 1-2, kRecordKind's format
+          check.Record(line, line_no, type, format == "NY09", read_ore, dropped);
+        } else {
+          check.OtherLine(line, line_no);
+        }
       }
       return true;
     });
-    if (go_on) check.End(stop.blank_line, stop.rest);
+    if (go_on && reader.CheckControlData) check.End(stop.blank_line, stop.rest);
     if (go_on && pending) emit(std::move(pending));
   } catch (...) {
     reader.m_error = CurrentExceptionText();

@@ -180,7 +180,7 @@ struct Tally {
 // names its line, record and (where one is concerned) field with its positions.
 class ControlCheck {
  public:
-  explicit ControlCheck(cBBS& reader) : reader_(reader), findings_(reader.findings) {}
+  explicit ControlCheck(FindingList& findings) : findings_(findings) {}
 
   // A line that is no "NY" record; blanks and an end-of-file mark (Ctrl-Z) alone are no data.
   void OtherLine(const RecordLine& line, std::size_t line_no) {
@@ -262,7 +262,6 @@ class ControlCheck {
     }
     transmission_.Open(line_no);
     transmission_.records = 1;
-    if (reader_.FileId.empty()) reader_.FileId = line.View(FieldOf(kReadJoined, "shipment_id"));
   }
 
   void StartAssignment(std::size_t line_no, std::string_view type) {
@@ -529,7 +528,6 @@ class ControlCheck {
     findings_.Add(msg::kBbsRecordLength, FlatPlace(line_no, type), std::to_string(chars));
   }
 
-  cBBS& reader_;
   FindingList& findings_;
   Tally transmission_, assignment_;
   std::int64_t txn_no_ = 0;  // of the last record 30; -1 when unreadable
@@ -581,7 +579,7 @@ bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit
   std::unique_ptr<Payment> detached;  // a record 30 that failed stays current, never handed on
   std::string account;                // the last assignment start record's account
   bool go_on = true;
-  ControlCheck check(reader);
+  ControlCheck check(reader.findings);
   try {
     const LinesEnd stop = ForEachLine(text, [&](std::string_view text_line, std::size_t line_no) {
       const RecordLine line(text_line);
@@ -635,6 +633,10 @@ bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit
         avtale_giro.SetCell(1, row, number ? number->ToString() : "0");
         avtale_giro.SetCell(2, row, line.Take(FieldOf(kReadAvtaleGiro, "notification")));
       }
+      // The file's identity: the transmission number of its first transmission start.
+      if (type == "10" && reader.FileId.empty() &&
+          line.View(FieldOf(kReadJoined, "record_code")) == "NY000010")
+        reader.FileId = line.View(FieldOf(kReadJoined, "shipment_id"));
       if (reader.CheckControlData) {
         if (line.text().starts_with("NY")) {  // positions 1-2, kRecordKind's format
           check.Record(line, line_no, type, format == "NY09", read_ore, dropped);

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bbs/bbs_file.h"
 #include "cli/cli_run.h"
 #include "json/json.h"
 #include "support/paths.h"
@@ -175,9 +176,11 @@ TEST(BbsControl, EachAlterationOfARealFileIsFound) {
         {"count-mismatch", E, 44, "89", "record_count", 17, 24}}},
       {"second_start_record_10",
        [](auto& l) { l.insert(l.begin() + 2, l[0]); },
+       // The first transmission ends without 88 and 89; the second has no record 20.
        {{"end-record-missing", E, 3, "10", "", 0, 0},
         {"end-record-missing", E, 3, "10", "", 0, 0},
-        {"start-record-missing", E, 45, "88", "", 0, 0},
+        {"start-record-missing", E, 4, "30", "", 0, 0},
+        {"count-mismatch", E, 45, "88", "record_count", 17, 24},
         {"count-mismatch", E, 46, "89", "record_count", 17, 24}}},
       {"record_31_before_its_30",
        [](auto& l) { std::swap(l[5], l[6]); },
@@ -194,7 +197,7 @@ TEST(BbsControl, EachAlterationOfARealFileIsFound) {
       {"record_30_without_its_filler",
        [](auto& l) { l[5].resize(74); },
        {{"record-length", W, 6, "30", "", 0, 0}}},
-      {"record_31_one_character_long",
+      {"record_31_one_character_too_long",
        [](auto& l) { l[6] += " "; },
        {{"record-length", W, 7, "31", "", 0, 0}}},
       {"line_after_a_blank_line",
@@ -232,6 +235,54 @@ TEST(BbsControl, EachAlterationOfARealFileIsFound) {
     bool error = false;
     for (const auto& f : c.expected) error = error || std::get<1>(f) == E;
     EXPECT_EQ(got.status, error ? 1 : 0);
+  }
+}
+
+
+// A record 50 amount that is no number still reads as 0 (the payment keeps its other lines), but
+// the loss is an error at its field; a mandate ("NY219470") counts as a transaction of its
+// assignment.
+TEST(BbsControl, ReaderFindingsOfFieldsAndMandates) {
+  auto rec = [](std::vector<std::pair<std::size_t, std::string>> parts) {
+    std::string line(80, '0');
+    for (const auto& [pos, text] : parts) Put(line, pos, text);
+    return line;
+  };
+  {
+    cBBS reader;
+    const std::string text = Joined(
+        {rec({{1, "NY000010"}}), rec({{1, "NY040020"}, {25, "98765432109"}}),
+         rec({{1, "NY041630"}, {9, "0000001"}, {16, "150324"}, {33, "00000000000015000"}}),
+         rec({{1, "NY041631"}, {9, "0000001"}}),
+         rec({{1, "NY041650"}, {9, "0000001"}, {41, "0000000000000000250,50000"}}),
+         rec({{1, "NY040088"}, {9, "00000001"}, {17, "00000005"}, {25, "00000000000015000"},
+              {42, "150324150324"}}),
+         rec({{1, "NY000089"}, {9, "00000001"}, {17, "00000007"}, {25, "00000000000015000"},
+              {42, "150324"}})});
+    auto got = reader.EnumPaymentsSB(StringBuffer(text));
+    ASSERT_TRUE(got && got->Count() == 1);
+    EXPECT_EQ(got->Item(1).SubPayments().Item(1).Amount, Currency{});
+    ASSERT_EQ(reader.findings.all().size(), 1u);
+    const Finding& f = reader.findings.all()[0];
+    EXPECT_EQ(f.code, "field-unreadable");
+    EXPECT_EQ(f.severity, Severity::kError);
+    EXPECT_EQ(f.place.line, 5u);
+    EXPECT_EQ(f.place.record, "50");
+    EXPECT_EQ(f.place.field, "amount_ore");
+    EXPECT_EQ(f.place.first, 41u);
+    EXPECT_EQ(f.place.last, 65u);
+  }
+  {
+    cBBS reader;
+    const std::string text =
+        Joined({rec({{1, "NY000010"}}), rec({{1, "NY219420"}}),
+                rec({{1, "NY219470"}, {16, "J"}, {34, "0012345"}}),
+                rec({{1, "NY219470"}, {16, "N"}, {34, "0012346"}}),
+                rec({{1, "NY219488"}, {9, "00000002"}, {17, "00000004"}}),
+                rec({{1, "NY000089"}, {9, "00000002"}, {17, "00000006"}})});
+    auto got = reader.EnumPaymentsSB(StringBuffer(text));
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(reader.findings.empty()) << reader.findings.all()[0].message;
   }
 }
 

@@ -185,6 +185,7 @@ class ControlCheck {
   // A line that is no "NY" record; blanks and an end-of-file mark (Ctrl-Z) alone are no data.
   void OtherLine(const RecordLine& line, std::size_t line_no) {
     last_line_ = line_no;
+    last_type_ = {};
     if (line.text().find_first_not_of(" \t\x1a") == std::string_view::npos) return;
     findings_.Add(msg::kBbsRecordUnknown, FlatPlace(line_no, {}));
   }
@@ -223,18 +224,8 @@ class ControlCheck {
   // reading (0: the text ended); rest: the text after it.
   void End(std::size_t blank_line, std::string_view rest) {
     CloseTransaction();
-    const std::string_view type = last_type_;
-    if (assignment_.open) {
-      findings_.Add(msg::kBbsAssignmentEndMissing, FlatPlace(last_line_, type),
-                    Began(msg::kBbsAfterThisRecord, assignment_.start_line));
-    }
-    if (transmission_.open) {
-      findings_.Add(msg::kBbsTransmissionEndMissing, FlatPlace(last_line_, type),
-                    Began(msg::kBbsAfterThisRecord, transmission_.start_line));
-    }
-    if (blank_line == 0) return;
     std::size_t with_data = 0;
-    for (std::size_t pos = 0; pos < rest.size();) {
+    for (std::size_t pos = 0; blank_line != 0 && pos < rest.size();) {
       std::size_t end = rest.find('\n', pos);
       if (end == std::string_view::npos) end = rest.size();
       if (rest.substr(pos, end - pos).find_first_not_of(" \t\r\x1a") != std::string_view::npos)
@@ -242,8 +233,18 @@ class ControlCheck {
       pos = end + 1;
     }
     if (with_data != 0) {
+      // The end records missing so far are in the rest not read: this finding says it all.
       findings_.Add(msg::kBbsDataAfterBlankLine, FlatPlace(blank_line + 1, {}),
                     std::to_string(with_data));
+      return;
+    }
+    if (assignment_.open) {
+      findings_.Add(msg::kBbsAssignmentEndMissing, FlatPlace(last_line_, last_type_),
+                    Began(msg::kBbsAfterThisRecord, assignment_.start_line));
+    }
+    if (transmission_.open) {
+      findings_.Add(msg::kBbsTransmissionEndMissing, FlatPlace(last_line_, last_type_),
+                    Began(msg::kBbsAfterThisRecord, transmission_.start_line));
     }
   }
 

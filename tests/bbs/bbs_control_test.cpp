@@ -206,6 +206,10 @@ TEST(BbsControl, EachAlterationOfARealFileIsFound) {
          l.push_back(l[5]);
        },
        {{"data-after-blank-line", E, 47, "", "", 0, 0}}},
+      // The end records are in the part not read: the one finding names the loss.
+      {"blank_line_before_the_end_records",
+       [](auto& l) { l.insert(l.begin() + 43, ""); },
+       {{"data-after-blank-line", E, 45, "", "", 0, 0}}},
       {"transaction_number_out_of_sequence",
        [](auto& l) {
          Put(l[41], 9, "0000021");

@@ -239,7 +239,9 @@ class ControlCheck {
       return;
     }
     if (assignment_.open) {
-      findings_.Add(msg::kBbsAssignmentEndMissing, FlatPlace(last_line_, last_type_),
+      findings_.Add(assignment_.records == 1 ? msg::kBbsEmptyAssignmentEndMissing
+                                             : msg::kBbsAssignmentEndMissing,
+                    FlatPlace(last_line_, last_type_),
                     Began(msg::kBbsAfterThisRecord, assignment_.start_line));
     }
     if (transmission_.open) {
@@ -277,7 +279,9 @@ class ControlCheck {
   void EndMissing(const FindingKind& kind, Tally& tally, std::size_t line_no,
                   std::string_view type) {
     CloseTransaction();
-    findings_.Add(kind, FlatPlace(line_no, type), Began(msg::kBbsBeforeThisRecord, tally.start_line));
+    const bool empty = &tally == &assignment_ && tally.records == 1;
+    findings_.Add(empty ? msg::kBbsEmptyAssignmentEndMissing : kind, FlatPlace(line_no, type),
+                  Began(msg::kBbsBeforeThisRecord, tally.start_line));
     tally.open = false;
   }
 

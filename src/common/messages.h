@@ -333,6 +333,11 @@ inline constexpr FindingKind kBbsNoAssignmentStart{
 // Details: kBbsBeforeThisRecord or kBbsAfterThisRecord, kBbsBeganAtLine and the line.
 inline constexpr FindingKind kBbsAssignmentEndMissing{"end-record-missing", Severity::kError,
                                                       "assignment end (record 88) missing "};
+// An assignment of its start record alone (as the writer leaves one whose payments had no
+// sub-payments): nothing of it can be lost.
+inline constexpr FindingKind kBbsEmptyAssignmentEndMissing{
+    "end-record-missing", Severity::kWarning,
+    "assignment end (record 88) of an assignment without records missing "};
 inline constexpr FindingKind kBbsTransmissionEndMissing{"end-record-missing", Severity::kError,
                                                         "transmission end (record 89) missing "};
 inline constexpr std::string_view kBbsBeforeThisRecord = "before this record";

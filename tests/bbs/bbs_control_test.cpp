@@ -106,14 +106,24 @@ TEST(BbsControl, RealSamplesAgreeWithTheirControlRecords) {
   }
 }
 
-// Files the writer produced (three assignments A, B, A among them) read back without a finding:
-// writer and reader agree on every control field.
+// Files the writer produced (three assignments A, B, A among them) read back agreeing with every
+// control field. The writer leaves an assignment whose payments had no sub-payments without its
+// record 88: a warning, since nothing of it can be lost.
 TEST(BbsControl, WrittenFilesAgreeWithTheirControlRecords) {
-  for (const char* file : {"wages.BBS", "domestic.BBS", "example-domestic.BBS", "assignments.BBS"}) {
-    SCOPED_TRACE(file);
-    const Checked c = Check((fs::path(SourceDir()) / "tests/data/bbs" / file).string());
+  struct Written {
+    const char* file;
+    std::vector<Expected> findings;
+  };
+  const Written files[] = {
+      {"wages.BBS", {}},
+      {"domestic.BBS", {}},
+      {"example-domestic.BBS", {}},
+      {"assignments.BBS", {{"end-record-missing", "warning", 9, "20", "", 0, 0}}}};
+  for (const Written& w : files) {
+    SCOPED_TRACE(w.file);
+    const Checked c = Check((fs::path(SourceDir()) / "tests/data/bbs" / w.file).string());
     const auto findings = FindingsOf(c.json);
-    EXPECT_TRUE(findings.empty()) << Describe(findings);
+    EXPECT_EQ(findings, w.findings) << Describe(findings);
     EXPECT_EQ(c.status, 0);
   }
 }
@@ -176,8 +186,9 @@ TEST(BbsControl, EachAlterationOfARealFileIsFound) {
         {"count-mismatch", E, 44, "89", "record_count", 17, 24}}},
       {"second_start_record_10",
        [](auto& l) { l.insert(l.begin() + 2, l[0]); },
-       // The first transmission ends without 88 and 89; the second has no record 20.
-       {{"end-record-missing", E, 3, "10", "", 0, 0},
+       // The first transmission ends without 88 (of an assignment of its 20 alone: a warning)
+       // and 89; the second has no record 20.
+       {{"end-record-missing", W, 3, "10", "", 0, 0},
         {"end-record-missing", E, 3, "10", "", 0, 0},
         {"start-record-missing", E, 4, "30", "", 0, 0},
         {"count-mismatch", E, 45, "88", "record_count", 17, 24},

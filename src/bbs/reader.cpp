@@ -380,8 +380,7 @@ class ControlCheck {
   void Transaction(const RecordLine& line, std::size_t line_no, std::string_view type, int code,
                    bool ocr, std::optional<std::int64_t> read_ore, bool dropped) {
     ++transmission_.records;
-    const bool mandate =
-        code == 70 && line.View(FieldOf(kReadJoined, "record_code")) == "NY219470";
+    const bool mandate = code == 70 && line.View(FieldOf(kReadJoined, "record_code")) == "NY219470";
     if (!assignment_.open) {
       findings_.Add(msg::kBbsNoAssignmentStart, FlatPlace(line_no, type));
       assignment_.Open(line_no);  // said once: what follows belongs to it
@@ -397,10 +396,9 @@ class ControlCheck {
     const Field& txn_field = FieldOf(kReadTransactionHead, "txn_no");
     const std::string_view txn_text = RawField(line, txn_field);
     // -1: not the field's full width of digits.
-    const std::int64_t txn_no =
-        txn_text.size() == static_cast<std::size_t>(txn_field.width())
-            ? DigitsValue(txn_text).value_or(-1)
-            : -1;
+    const std::int64_t txn_no = txn_text.size() == static_cast<std::size_t>(txn_field.width())
+                                    ? DigitsValue(txn_text).value_or(-1)
+                                    : -1;
     if (code == 30) {
       CloseTransaction();
       ++assignment_.transactions;
@@ -418,7 +416,8 @@ class ControlCheck {
         if (const auto key = last_date_key_) {
           assignment_.AddDate(*key);
         } else {
-          findings_.Add(msg::kBbsFieldUnreadable, FieldPlace(line_no, type, FieldOf(kRec30, "due_date")),
+          findings_.Add(msg::kBbsFieldUnreadable,
+                        FieldPlace(line_no, type, FieldOf(kRec30, "due_date")),
                         date.find_first_not_of('0') == std::string_view::npos
                             ? std::string(msg::kBbsNoDate)
                             : std::string(msg::kBbsNotADate) + std::string(date));
@@ -481,7 +480,8 @@ class ControlCheck {
     if (type == "10") return FieldOf(kReadJoined, "shipment_id").end;
     if (type == "20") return FieldOf(kRec20, "debit_account").end;
     if (type == "30") return FieldOf(kRec30, "kid").end;
-    if (type == "31") return ocr ? FieldOf(kReadOcr, "debit_acct").end : FieldOf(kRec31, "reference").end;
+    if (type == "31")
+      return ocr ? FieldOf(kReadOcr, "debit_acct").end : FieldOf(kRec31, "reference").end;
     if (type == "50") return FieldOf(kRec50, "amount_ore").end;
     if (type == "88") return FieldOf(kRec88, "last_date").end;
     if (type == "89") return FieldOf(kRec89, "sum_ore").end;
@@ -505,7 +505,9 @@ class ControlCheck {
       }
       return in(kRec30);
     }
-    if (type == "31") return ocr && pos >= FieldOf(kReadOcr, "debit_acct").start ? &FieldOf(kReadOcr, "debit_acct") : in(kRec31);
+    if (type == "31")
+      return ocr && pos >= FieldOf(kReadOcr, "debit_acct").start ? &FieldOf(kReadOcr, "debit_acct")
+                                                                 : in(kRec31);
     if (type == "50") return in(kRec50);
     if (type == "88") return in(kRec88);
     if (type == "89") return in(kRec89);
@@ -539,7 +541,7 @@ class ControlCheck {
   bool awaiting_31_ = false;
   std::size_t txn_line_ = 0;
   std::size_t last_line_ = 0;
-  std::string_view last_type_;  // into the text being read
+  std::string_view last_type_;       // into the text being read
   std::string_view last_date_text_;  // the due date of the last record 30 read, and its key
   std::optional<std::int32_t> last_date_key_;
 };

@@ -42,8 +42,8 @@ std::vector<Expected> FindingsOf(const Json& check) {
 std::string Describe(const std::vector<Expected>& findings) {
   std::ostringstream out;
   for (const auto& [code, severity, line, record, field, first, last] : findings) {
-    out << "  " << code << " " << severity << " line " << line << " record " << record
-        << " field " << field << " " << first << "-" << last << "\n";
+    out << "  " << code << " " << severity << " line " << line << " record " << record << " field "
+        << field << " " << first << "-" << last << "\n";
   }
   return out.str();
 }
@@ -234,8 +234,7 @@ TEST(BbsControl, EachAlterationOfARealFileIsFound) {
        [](auto& l) { l.insert(l.begin() + 44, "garbage"); },
        {{"record-unknown", E, 45, "", "", 0, 0}}},
   };
-  const std::string original =
-      ReadFileBytes((fs::path(SamplesDir()) / kOcrSample).string());
+  const std::string original = ReadFileBytes((fs::path(SamplesDir()) / kOcrSample).string());
   const std::string dir = TempDir("bbs_control_altered");
   for (const Alteration& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,7 +252,6 @@ TEST(BbsControl, EachAlterationOfARealFileIsFound) {
   }
 }
 
-
 // A record 50 amount that is no number still reads as 0 (the payment keeps its other lines), but
 // the loss is an error at its field; a mandate ("NY219470") counts as a transaction of its
 // assignment.
@@ -265,15 +263,21 @@ TEST(BbsControl, ReaderFindingsOfFieldsAndMandates) {
   };
   {
     cBBS reader;
-    const std::string text = Joined(
-        {rec({{1, "NY000010"}}), rec({{1, "NY040020"}, {25, "98765432109"}}),
-         rec({{1, "NY041630"}, {9, "0000001"}, {16, "150324"}, {33, "00000000000015000"}}),
-         rec({{1, "NY041631"}, {9, "0000001"}}),
-         rec({{1, "NY041650"}, {9, "0000001"}, {41, "0000000000000000250,50000"}}),
-         rec({{1, "NY040088"}, {9, "00000001"}, {17, "00000005"}, {25, "00000000000015000"},
-              {42, "150324150324"}}),
-         rec({{1, "NY000089"}, {9, "00000001"}, {17, "00000007"}, {25, "00000000000015000"},
-              {42, "150324"}})});
+    const std::string text =
+        Joined({rec({{1, "NY000010"}}), rec({{1, "NY040020"}, {25, "98765432109"}}),
+                rec({{1, "NY041630"}, {9, "0000001"}, {16, "150324"}, {33, "00000000000015000"}}),
+                rec({{1, "NY041631"}, {9, "0000001"}}),
+                rec({{1, "NY041650"}, {9, "0000001"}, {41, "0000000000000000250,50000"}}),
+                rec({{1, "NY040088"},
+                     {9, "00000001"},
+                     {17, "00000005"},
+                     {25, "00000000000015000"},
+                     {42, "150324150324"}}),
+                rec({{1, "NY000089"},
+                     {9, "00000001"},
+                     {17, "00000007"},
+                     {25, "00000000000015000"},
+                     {42, "150324"}})});
     auto got = reader.EnumPaymentsSB(StringBuffer(text));
     ASSERT_TRUE(got && got->Count() == 1);
     EXPECT_EQ(got->Item(1).SubPayments().Item(1).Amount, Currency{});
@@ -289,12 +293,11 @@ TEST(BbsControl, ReaderFindingsOfFieldsAndMandates) {
   }
   {
     cBBS reader;
-    const std::string text =
-        Joined({rec({{1, "NY000010"}}), rec({{1, "NY219420"}}),
-                rec({{1, "NY219470"}, {16, "J"}, {34, "0012345"}}),
-                rec({{1, "NY219470"}, {16, "N"}, {34, "0012346"}}),
-                rec({{1, "NY219488"}, {9, "00000002"}, {17, "00000004"}}),
-                rec({{1, "NY000089"}, {9, "00000002"}, {17, "00000006"}})});
+    const std::string text = Joined({rec({{1, "NY000010"}}), rec({{1, "NY219420"}}),
+                                     rec({{1, "NY219470"}, {16, "J"}, {34, "0012345"}}),
+                                     rec({{1, "NY219470"}, {16, "N"}, {34, "0012346"}}),
+                                     rec({{1, "NY219488"}, {9, "00000002"}, {17, "00000004"}}),
+                                     rec({{1, "NY000089"}, {9, "00000002"}, {17, "00000006"}})});
     auto got = reader.EnumPaymentsSB(StringBuffer(text));
     ASSERT_TRUE(got);
     EXPECT_TRUE(reader.findings.empty()) << reader.findings.all()[0].message;

@@ -41,6 +41,9 @@ class cBBS {
   // The AvtaleGiro table (number, notification character) in the text table's text form.
   std::string AvtaleGiroData;
   bool IsOcr = false;  // handed in by the facade; the reader does not consult it
+  // False for a reading whose findings nobody takes (the detection's pass for BBSContractid): the
+  // control data is then not checked.
+  bool CheckControlData = true;
   // What the reading found wrong (dropped records, control data that disagrees).
   FindingList findings;
   // The file's identity as its records give it, for Paymentfile::Check: the transmission

@@ -33,6 +33,10 @@ inline constexpr std::array kReadOcr{
 // writer's (41-57), up to position 65.
 inline constexpr std::array kReadRec50{Field{"amount_ore", 41, 65}};
 
+// Positions 1-15 of any transaction record (30 to 50, and 32 of an OCR file): its kind and the
+// transaction number that ties it to its record 30.
+inline constexpr auto kReadTransactionHead = TransactionHead({});
+
 // "NY219470": AvtaleGiro mandate.
 inline constexpr std::array kReadAvtaleGiro{Field{"notification", 16, 16}, Field{"number", 34, 40}};
 

@@ -329,6 +329,65 @@ inline constexpr std::string_view kSeverityError = "error";
 inline constexpr std::string_view kSeverityWarning = "warning";
 
 // -- BBS (OCR giro, AvtaleGiro, direct remittance) control data --
+// Start and end records: transmission 10 ... 89, assignment 20 ... 88.
+inline constexpr FindingKind kBbsNoTransmissionStart{
+    "start-record-missing", Severity::kError,
+    "no transmission start (record 10) before this record"};
+inline constexpr FindingKind kBbsNoAssignmentStart{
+    "start-record-missing", Severity::kError, "no assignment start (record 20) before this record"};
+// Details: kBbsBeforeThisRecord or kBbsAfterThisRecord, kBbsBeganAtLine and the line.
+inline constexpr FindingKind kBbsAssignmentEndMissing{"end-record-missing", Severity::kError,
+                                                      "assignment end (record 88) missing "};
+// An assignment of its start record alone (as the writer leaves one whose payments had no
+// sub-payments): nothing of it can be lost.
+inline constexpr FindingKind kBbsEmptyAssignmentEndMissing{
+    "end-record-missing", Severity::kWarning,
+    "assignment end (record 88) of an assignment without records missing "};
+inline constexpr FindingKind kBbsTransmissionEndMissing{"end-record-missing", Severity::kError,
+                                                        "transmission end (record 89) missing "};
+inline constexpr std::string_view kBbsBeforeThisRecord = "before this record";
+inline constexpr std::string_view kBbsAfterThisRecord = "after this record";
+inline constexpr std::string_view kBbsBeganAtLine = "; it began at line ";
+// Records 88 and 89 against what was read. Details: kBbsSays, the field's value, kBbsRead, the
+// value read.
+inline constexpr FindingKind kBbsCountMismatch{"count-mismatch", Severity::kError,
+                                               "count disagrees with the records read: "};
+inline constexpr FindingKind kBbsSumMismatch{"sum-mismatch", Severity::kError,
+                                             "sum (øre) disagrees with the transactions read: "};
+inline constexpr std::string_view kBbsSays = "says ";
+inline constexpr std::string_view kBbsRead = ", read ";
+// Details: the field, kBbsDatesRead, the earliest and latest due date of the transactions.
+inline constexpr FindingKind kBbsDateMismatch{
+    "date-mismatch", Severity::kWarning,
+    "date does not cover the due dates of the transactions read: "};
+inline constexpr std::string_view kBbsDatesRead = ", transactions from ";
+inline constexpr std::string_view kBbsDatesTo = " to ";
+// Transaction numbers. Details: kBbsExpected, the number, kBbsFound, the number.
+inline constexpr FindingKind kBbsSequenceGap{"sequence-gap", Severity::kError,
+                                             "transaction number out of sequence: "};
+inline constexpr FindingKind kBbsRecordUnpaired{
+    "record-unpaired", Severity::kError,
+    "transaction number differs from its amount item 1 (record 30): "};
+inline constexpr FindingKind kBbsAmountItem2Missing{
+    "record-unpaired", Severity::kError, "amount item 2 (record 31) missing after this record"};
+inline constexpr std::string_view kBbsExpected = "expected ";
+inline constexpr std::string_view kBbsFound = ", found ";
+// Lines. Details: the number of characters.
+inline constexpr FindingKind kBbsRecordLength{"record-length", Severity::kWarning,
+                                              "record is not 80 characters long: "};
+inline constexpr FindingKind kBbsRecordUnknown{"record-unknown", Severity::kError,
+                                               "not a BBS record (\"NY\"): not read"};
+// Details: the number of lines that hold data.
+inline constexpr FindingKind kBbsDataAfterBlankLine{
+    "data-after-blank-line", Severity::kError,
+    "reading stopped at the blank line before; lines with data not read: "};
+// Fields. Details: the field's text, or kBbsEndsAt and the record's length.
+inline constexpr FindingKind kBbsFieldUnreadable{"field-unreadable", Severity::kError,
+                                                 "field unreadable: "};
+inline constexpr std::string_view kBbsEndsAt = "the record ends at position ";
+inline constexpr std::string_view kBbsNoDate = "no date";
+inline constexpr std::string_view kBbsNotADate = "not a date: ";
+inline constexpr std::string_view kBbsNotDigits = "not digits: ";
 
 // -- Telepay returns and receipts --
 

@@ -23,7 +23,8 @@ class RecordLine {
   bool ascii() const { return ascii_; }
 
   // The field's text, trimmed of blanks (empty past the end), as Take gives it.
-  std::string_view View(const Field& f) const {
+  // Inlined: a reader takes several fields of every line.
+  [[gnu::always_inline]] std::string_view View(const Field& f) const {
     if (!ascii_) return CountedView(f);
     const auto begin = static_cast<std::size_t>(f.start - 1);
     if (f.start < 1 || f.width() <= 0 || begin >= text_.size()) return {};

@@ -208,6 +208,7 @@ void Paymentfile::DetectFileKind() {
       } else if (r.IsReceipt) {
         cBBS reader;
         reader.IsOcr = r.IsOcr;
+        reader.CheckControlData = false;  // only the agreement id is taken from this pass
         reader.StreamPaymentsSB(*file_sb_, [](std::unique_ptr<Payment>) { return true; });
         BBSContractid = reader.BBSContractid;
       }

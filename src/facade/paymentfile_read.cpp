@@ -180,10 +180,17 @@ bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noex
     return std::visit(
         [&](auto& rd) {
           bool ok = false;
+          // A BBS file read again (the command reads once for the totals, once to print) keeps
+          // the findings of its first complete reading: its control data is checked once.
+          bool findings_known = false;
           if constexpr (requires { rd.StreamPaymentsDoc(doc.get(), sink); }) {
             ok = rd.StreamPaymentsDoc(doc.get(), sink);
           } else {
-            if constexpr (std::is_same_v<std::decay_t<decltype(rd)>, cBBS>) rd.IsOcr = r.IsOcr;
+            if constexpr (std::is_same_v<std::decay_t<decltype(rd)>, cBBS>) {
+              rd.IsOcr = r.IsOcr;
+              findings_known = r.reading_findings.has_value();
+              rd.CheckControlData = !findings_known;
+            }
             ok = rd.StreamPaymentsSB(*text, sink);
           }
           if (thrown) std::rethrow_exception(thrown);
@@ -191,7 +198,7 @@ bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noex
           if (!rd.m_error.empty()) m_error = rd.m_error;
           if (!ok || stopped) return false;
           TakeTotals(rd, r, org_number_);
-          r.reading_findings = std::move(rd.findings);
+          if (!findings_known) r.reading_findings = std::move(rd.findings);
           r.totals = true;
           return true;
         },

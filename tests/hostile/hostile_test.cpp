@@ -140,7 +140,13 @@ void ExpectClean(const Outcome& o, int status, const std::set<std::string>& befo
   EXPECT_EQ(o.status, status) << o.err;
   if (!o.err.empty()) {
     EXPECT_EQ(o.err.rfind("sorvalen: ", 0), 0u) << o.err;
-    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
+    // One line, or one line per finding of a reading that went on.
+    if (o.err.find('\n') != o.err.size() - 1) {
+      for (std::size_t at = 0; at < o.err.size(); at = o.err.find('\n', at) + 1) {
+        EXPECT_EQ(o.err.compare(at, 24, "sorvalen: warning: line "), 0) << "one line: " << o.err;
+      }
+    }
+    EXPECT_EQ(o.err.back(), '\n') << o.err;
   }
   EXPECT_EQ(o.out.find(kSecret), std::string::npos);
   EXPECT_EQ(o.err.find(kSecret), std::string::npos);
@@ -180,8 +186,13 @@ std::vector<std::string> BbsOcrLines() {
       Put(Put(Put(z, 1, "NY091031"), 9, "0000001"), 48, "99990512341"),
       Put(Put(Put(Put(z, 1, "NY091030"), 9, "0000002"), 16, "200192"), 32, "000000000000050000"),
       Put(Put(Put(z, 1, "NY091031"), 9, "0000002"), 48, "99990512342"),
-      Put(z, 1, "NY090088"),
-      Put(z, 1, "NY000089")};
+      // Two transactions, six records, 1 520.00 on 20 January 1992; the transmission has eight.
+      Put(Put(Put(Put(Put(z, 1, "NY090088"), 9, "00000002"), 17, "00000006"), 25,
+              "00000000000152000"),
+          42, "200192200192"),
+      Put(Put(Put(Put(Put(z, 1, "NY000089"), 9, "00000002"), 17, "00000008"), 25,
+              "00000000000152000"),
+          42, "200192")};
 }
 
 // A 320-character Telepay return record, as its four lines of 80.

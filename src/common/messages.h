@@ -355,7 +355,7 @@ inline constexpr FindingKind kIsoCurrencyMixed{
     "currency-mixed", Severity::kWarning,
     "a total over amounts of different currencies, not compared: "};
 inline constexpr FindingKind kIsoAmountUnreadable{"amount-unreadable", Severity::kError,
-                                                  "amount not readable, read as 0: "};
+                                                  "amount not a plain decimal number: "};
 inline constexpr FindingKind kIsoCurrencyMissing{"currency-missing", Severity::kWarning,
                                                  "amount without its currency (Ccy)"};
 inline constexpr FindingKind kIsoDateUnreadable{"date-unreadable", Severity::kError,

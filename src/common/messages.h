@@ -448,4 +448,53 @@ inline constexpr FindingKind kPresendDuplicate{
     "the same reference as an earlier payment of the file (payment "};
 inline constexpr std::string_view kPresendDuplicateEnd = ")";
 
+// Each text is followed by what the message says and what was read ("NbOfTxs 5, transaction
+// details 4"). A control figure smaller than what was read is a warning (every payment was read);
+// a larger one an error (payments the bank reported are not in the file).
+inline constexpr FindingKind kIsoBatchCountShort{
+    "count-short", Severity::kError,
+    "the batch entry counts more transactions than its details give: "};
+inline constexpr FindingKind kIsoBatchCountOver{
+    "count-mismatch", Severity::kWarning,
+    "the batch entry counts fewer transactions than its details give: "};
+inline constexpr FindingKind kIsoBatchSum{
+    "sum-mismatch", Severity::kError,
+    "the batch entry's total amount is not the sum of its transactions: "};
+inline constexpr FindingKind kIsoSummaryCountShort{
+    "count-short", Severity::kError,
+    "the transactions summary counts more entries than the notification gives: "};
+inline constexpr FindingKind kIsoSummaryCountOver{
+    "count-mismatch", Severity::kWarning,
+    "the transactions summary counts fewer entries than the notification gives: "};
+inline constexpr FindingKind kIsoSummarySum{
+    "sum-mismatch", Severity::kError,
+    "the transactions summary's sum is not the sum of the entries: "};
+// A control sum over amounts of more than one currency means nothing and is not compared.
+inline constexpr FindingKind kIsoCurrencyMixed{
+    "currency-mixed", Severity::kWarning,
+    "a total over amounts of different currencies, not compared: "};
+inline constexpr FindingKind kIsoAmountUnreadable{"amount-unreadable", Severity::kError,
+                                                  "amount not a plain decimal number: "};
+inline constexpr FindingKind kIsoCurrencyMissing{"currency-missing", Severity::kWarning,
+                                                 "amount without its currency (Ccy)"};
+inline constexpr FindingKind kIsoDateUnreadable{"date-unreadable", Severity::kError,
+                                                "date not readable: "};
+// A count or control sum that is not a number: nothing is compared with it.
+inline constexpr FindingKind kIsoControlUnreadable{"control-unreadable", Severity::kWarning,
+                                                   "control figure not readable: "};
+// pain.002: the counts per status of a group or payment block against its original count and
+// sum, and against the transaction statuses it lists (a report may list only some of them).
+inline constexpr FindingKind kIsoStatusCountSum{
+    "status-count-mismatch", Severity::kWarning,
+    "the counts per status do not add up to the original number of transactions: "};
+inline constexpr FindingKind kIsoStatusSumSum{
+    "status-sum-mismatch", Severity::kWarning,
+    "the sums per status do not add up to the original control sum: "};
+inline constexpr FindingKind kIsoStatusListed{
+    "status-count-mismatch", Severity::kWarning,
+    "more transactions listed with a status than its count says: "};
+inline constexpr FindingKind kIsoStatusTotalListed{
+    "status-count-mismatch", Severity::kWarning,
+    "more transactions listed than the original number of transactions: "};
+
 }  // namespace sorvalen::msg

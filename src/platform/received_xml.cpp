@@ -41,6 +41,7 @@ void MappedArray<T>::Release() noexcept {
 template class MappedArray<ReceivedXml::Element>;
 template class MappedArray<ReceivedXml::Attribute>;
 template class MappedArray<char>;
+template class MappedArray<std::uint8_t>;
 
 }  // namespace xml_detail
 
@@ -62,6 +63,7 @@ class ReceivedXmlBuilder {
   explicit ReceivedXmlBuilder(ReceivedXml& doc) : doc_(doc) {
     doc_.names_.emplace_back();
     doc_.elements_.push_back(ReceivedXml::Element{0, 0, ReceivedXml::kNoName, 0, 0, 0});
+    AddLine(0, 0);
   }
 
   XmlEvents Events() {
@@ -156,6 +158,7 @@ class ReceivedXmlBuilder {
     doc_.elements_.push_back(ReceivedXml::Element{
         current_, index + 1, name, static_cast<std::uint32_t>(doc_.attributes_.size()),
         doc_.text_.size(), doc_.text_.size()});
+    AddLine(index, tag.line);
     for (int i = 0; i < tag.attribute_count; ++i) {
       const xmlChar* const* a = tag.attributes + 5 * i;
       ReceivedXml::Attribute attribute{NameNumber(a[0]),
@@ -181,6 +184,19 @@ class ReceivedXmlBuilder {
       doc_.attributes_.push_back(attribute);
     }
     current_ = index;
+  }
+
+  void AddLine(std::uint32_t index, std::uint32_t line) {
+    line = std::max(line, last_line_);  // document order never goes back a line
+    if (index % ReceivedXml::kLineMark == 0) doc_.line_marks_.push_back(line);
+    const std::uint32_t step = line - last_line_;
+    if (step >= ReceivedXml::kLineJump) {
+      doc_.line_steps_.push_back(ReceivedXml::kLineJump);
+      doc_.line_jumps_.emplace_back(index, line);
+    } else {
+      doc_.line_steps_.push_back(static_cast<std::uint8_t>(step));
+    }
+    last_line_ = line;
   }
 
   // The number of an interned name; names of one parse are interned by the parser (one pointer
@@ -217,6 +233,7 @@ class ReceivedXmlBuilder {
   ReceivedXml& doc_;
   std::uint32_t current_ = 0;
   std::uint64_t run_ = 0;  // length of the text run being read
+  std::uint32_t last_line_ = 0;
   std::string refusal_;
   bool out_of_memory_ = false;
   std::array<Cached, 256> cache_{};
@@ -245,6 +262,78 @@ std::shared_ptr<const ReceivedXml> ReceivedXml::ParseFile(const std::string& pat
   std::string bytes;
   if (!ReadXmlFile(path, bytes, error)) return nullptr;
   return Parse(bytes, error);
+}
+
+std::uint32_t ReceivedXml::Line(std::uint32_t index) const {
+  if (index >= line_steps_.size()) return 0;
+  const std::uint32_t mark = index / kLineMark;
+  std::uint32_t line = line_marks_[mark];
+  for (std::uint32_t i = mark * kLineMark + 1; i <= index; ++i) {
+    const std::uint8_t step = line_steps_[i];
+    if (step != kLineJump) {
+      line += step;
+      continue;
+    }
+    const auto jump = std::lower_bound(line_jumps_.begin(), line_jumps_.end(), i,
+                                       [](const std::pair<std::uint32_t, std::uint32_t>& j,
+                                          std::uint32_t at) { return j.first < at; });
+    if (jump != line_jumps_.end() && jump->first == i) line = jump->second;
+  }
+  return line;
+}
+
+namespace {
+
+// Where the last walk over the children of a parent stopped (XNode::Path).
+struct SiblingWalk {
+  const ReceivedXml* doc = nullptr;
+  std::size_t size = 0;  // the document's, so that a new one at the same address is told apart
+  std::uint32_t parent = 0;
+  std::uint32_t name = 0;
+  std::uint32_t child = 0;  // the walk's next child
+  std::size_t before = 0;   // the children of the name before it
+};
+thread_local std::array<SiblingWalk, 8> tl_walks;
+
+}  // namespace
+
+std::uint32_t XNode::Line() const { return doc_ != nullptr ? doc_->Line(index_) : 0; }
+
+std::string XNode::Path() const {
+  if (doc_ == nullptr || index_ == 0 || index_ >= doc_->size()) return {};
+  std::vector<std::string> steps;
+  for (std::uint32_t at = index_; at != 0; at = doc_->element(at).parent) {
+    const ReceivedXml::Element& e = doc_->element(at);
+    const ReceivedXml::Element& parent = doc_->element(e.parent);
+    // The children of parent are parent's number + 1, then each one's end, up to parent's end.
+    // Findings come in document order: the count of the last walk over these siblings goes on
+    // from where it stopped, so that many findings below one parent walk its children once.
+    SiblingWalk& walk = tl_walks[e.parent % tl_walks.size()];
+    if (walk.doc != doc_ || walk.size != doc_->size() || walk.parent != e.parent ||
+        walk.name != e.name || walk.child > at) {
+      walk = SiblingWalk{doc_, doc_->size(), e.parent, e.name, e.parent + 1, 0};
+    }
+    std::uint32_t child = walk.child;
+    std::size_t before = walk.before;  // siblings of the name before child
+    for (; child < at; child = doc_->element(child).end) {
+      if (doc_->element(child).name == e.name) ++before;
+    }
+    walk.child = at;
+    walk.before = before;
+    bool more = before > 0;
+    for (child = e.end; !more && child < parent.end; child = doc_->element(child).end) {
+      more = doc_->element(child).name == e.name;
+    }
+    std::string step(doc_->Name(e.name));
+    if (more) step += '[' + std::to_string(before + 1) + ']';
+    steps.push_back(std::move(step));
+  }
+  std::string path;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    if (!path.empty()) path += '/';
+    path += *it;
+  }
+  return path;
 }
 
 std::uint32_t ReceivedXml::FindName(std::string_view name) const {

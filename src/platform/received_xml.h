@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/xml_dom.h"
@@ -81,6 +82,13 @@ class XNode {
   const ReceivedXml* document() const { return doc_; }
   // The element's number in document order: the document node has 0, the root element 1.
   std::uint32_t index() const { return index_; }
+  // The line of the element's start tag, from 1 (0 for the document node and no node).
+  std::uint32_t Line() const;
+  // The element's path from the root by local names, "Document/Ntfctn[2]/Ntry[3]/Amt": a
+  // step carries its position among its parent's children of its name (from 1) when there
+  // are more than one. Empty for the document node and no node. Walks the siblings before
+  // each step: for the occasional finding, not for reading.
+  std::string Path() const;
 
  private:
   friend class ReceivedXml;
@@ -131,6 +139,9 @@ class ReceivedXml {
   // The number of a name some element or attribute carries, or kNoName.
   std::uint32_t FindName(std::string_view name) const;
 
+  // The line of the element's start tag (XNode::Line).
+  std::uint32_t Line(std::uint32_t index) const;
+
   // The text content of the element: all character data below it, in document order.
   std::string_view Text(std::uint32_t index) const {
     const Element& e = elements_[index];
@@ -161,6 +172,14 @@ class ReceivedXml {
   xml_detail::MappedArray<char> text_;
   xml_detail::MappedArray<Attribute> attributes_;
   xml_detail::MappedArray<char> attribute_text_;
+  // The elements' lines, nondecreasing in document order, kept as the step from the element
+  // before (one byte each); every kLineMark-th element's line is kept whole, and so is the line
+  // of a step too large for a byte (in line_jumps_, by element number).
+  static constexpr std::uint32_t kLineMark = 64;
+  static constexpr std::uint8_t kLineJump = 255;
+  xml_detail::MappedArray<std::uint8_t> line_steps_;
+  std::vector<std::uint32_t> line_marks_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> line_jumps_;
   std::deque<std::string> names_;  // [0] is the document node's empty name; never moved
   std::unordered_map<std::string_view, std::uint32_t> name_numbers_;
   std::vector<std::string> namespaces_;

@@ -521,6 +521,19 @@ void CheckRefusal(const EventParse& parse) {
   if (e.refusal != nullptr && !e.refusal->empty()) xmlStopParser(parse.ctxt);
 }
 
+// The line of the "<" of the start tag just read: the parser reports a start tag when it stands
+// at its end ("<" never occurs inside a tag), so the line breaks of the tag are counted back.
+std::uint32_t StartTagLine(const xmlParserCtxt* ctxt) {
+  const xmlParserInput* in = ctxt != nullptr ? ctxt->input : nullptr;
+  if (in == nullptr || in->line <= 0) return 0;
+  auto line = static_cast<std::uint32_t>(in->line);
+  const xmlChar* p = in->cur;
+  while (p != nullptr && p > in->base && *--p != '<') {
+    if (*p == '\n' && line > 1) --line;
+  }
+  return line;
+}
+
 void OnEventStart(void* user, const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri,
                   int namespace_count, const xmlChar** namespaces, int attribute_count, int,
                   const xmlChar** attributes) {
@@ -528,7 +541,7 @@ void OnEventStart(void* user, const xmlChar* local_name, const xmlChar* prefix, 
   const XmlEvents& e = *parse.events;
   if (e.start_tag) {
     e.start_tag(e.user, XmlStartTag{local_name, prefix, uri, namespace_count, namespaces,
-                                    attribute_count, attributes});
+                                    attribute_count, attributes, StartTagLine(parse.ctxt)});
     CheckRefusal(parse);
   } else if (e.start) {
     e.start(e.user, local_name);

@@ -11,6 +11,7 @@
 #include <libxml/xmlerror.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,7 @@ struct XmlStartTag {
   const xmlChar** namespaces;  // prefix and URI of each declaration on the element
   int attribute_count;
   const xmlChar** attributes;  // local name, prefix, URI, value and value end of each
+  std::uint32_t line;          // of the tag's "<", from 1 (0 when the parser does not know it)
 };
 struct XmlEvents {
   void (*start)(void* user, const xmlChar* local_name) = nullptr;

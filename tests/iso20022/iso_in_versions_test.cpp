@@ -177,7 +177,12 @@ TEST(IsoVersions, NewerSamplesRead) {
         continue;
       }
       EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.err, "");
+      // Warnings only: what two of these samples contradict in themselves is in
+      // iso_findings_test.
+      for (std::size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1) {
+        EXPECT_EQ(r.err.compare(at, 19, "sorvalen: warning: "), 0) << r.err;
+        if (r.err.find('\n', at) == std::string::npos) break;
+      }
       EXPECT_NE(r.out.find("\"IsISO20022\": true"), std::string::npos);
       EXPECT_EQ(r.out.find("\"payments\": []"), std::string::npos) << "no payment read";
     }

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "iso20022/in/reader_support.h"
-#include "platform/blanks.h"
 #include "iso20022/in/versions.h"
+#include "platform/blanks.h"
 
 namespace sorvalen::iso_in {
 namespace {
@@ -51,8 +51,7 @@ XNode AmountElement(const PathQuery& strd, RemittancePath field, bool typed) {
   if (!typed) return strd.First(field);
   XNode untyped;
   for (XNode amount : strd.All(kTyped)) {
-    const std::string code(
-        TrimWhiteSpace(GetPathText(amount, "Tp/Cd", false, /*anchored=*/true)));
+    const std::string code(TrimWhiteSpace(GetPathText(amount, "Tp/Cd", false, /*anchored=*/true)));
     bool known = false;
     for (const TypedAmount& t : kAmountTypes) {
       if (t.code != code) continue;
@@ -82,7 +81,8 @@ bool IsNokOrBlank(std::string_view code) {
 
 }  // namespace
 
-constexpr std::string_view kIndexNames[] = {"Ntfctn", "Ntry", "NtryDtls", "TxDtls"};
+constexpr std::string_view kIndexNames[] = {"Ntfctn", "Ntry", "NtryDtls",
+                                            "TxDtls", "Btch", "TxsSummry"};
 
 NotificationIndex::NotificationIndex(XNode document)
     : document_(document), index_(document, kIndexNames) {}
@@ -104,13 +104,50 @@ std::string NotificationAccount(XNode notification) {
   return account;
 }
 
-EntryValues ReadEntry(XNode entry) {
+EntryValues ReadEntry(XNode entry, FindingList& findings) {
   EntryValues values;
   values.code = GetPathText(entry, "BkTxCd/Prtry/Cd", false, /*anchored=*/true);
+  const XNode booking_date = SelectPathNode(entry, "BookgDt/Dt");
+  CheckDate(findings, booking_date);
   values.booking_date =
-      DateValue::FromText(FirstCharacters(GetPathText(entry, "BookgDt/Dt"), kBookingDateLength));
+      DateValue::FromText(FirstCharacters(ElementText(booking_date), kBookingDateLength));
   values.bank_ref = GetPathText(entry, "AcctSvcrRef");
   return values;
+}
+
+NotificationControl::NotificationControl(FindingList& findings, const NotificationIndex& index,
+                                         const NotificationIndex::Entry& notification)
+    : findings_(findings), index_(index), summary_(index.Summary(notification)) {}
+
+void NotificationControl::AddEntry(XNode entry) {
+  if (!summary_) return;
+  const XNode amount_element = SelectPathNode(entry, "Amt", /*anchored=*/true);
+  const Currency amount = CheckedAmount(findings_, amount_element).value_or(Currency());
+  const std::string currency = CurrencyOf(amount_element);
+  const bool debit = IsDebit(SelectPathNode(entry, "CdtDbtInd", /*anchored=*/true));
+  entries_.Add(amount, currency, debit);
+  (debit ? debits_ : credits_).Add(amount, currency, debit);
+}
+
+void NotificationControl::BeginDetails(const NotificationIndex::Entry& details) {
+  batch_ = index_.Batch(details);
+  batch_tally_ = AmountTally();
+}
+
+void NotificationControl::AddTransaction(XNode tx, XNode amount_element) {
+  const std::optional<Currency> amount = CheckedAmount(findings_, amount_element);
+  if (!batch_) return;
+  batch_tally_.Add(amount.value_or(Currency()), CurrencyOf(amount_element),
+                   IsDebit(SelectPathNode(tx, "CdtDbtInd", /*anchored=*/true)));
+}
+
+void NotificationControl::EndDetails() {
+  if (batch_) CheckBatch(findings_, batch_, batch_tally_);
+  batch_ = XNode();
+}
+
+void NotificationControl::Finish() {
+  if (summary_) CheckSummary(findings_, summary_, entries_, credits_, debits_);
 }
 
 XNode TransactionAmount(XNode tx, XNode tx_amount, int version) {

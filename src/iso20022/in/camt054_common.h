@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/findings.h"
 #include "common/xml_query.h"
+#include "iso20022/in/control_checks.h"
 #include "sorvalen/currency.h"
 #include "sorvalen/date_value.h"
 #include "sorvalen/payment.h"
@@ -28,7 +30,8 @@ struct EntryValues {
   DateValue booking_date;  // first 10 characters of "BookgDt/Dt" as a text value ("" when missing)
   std::string bank_ref;    // first "AcctSvcrRef" below the entry
 };
-EntryValues ReadEntry(XNode entry);
+// An unreadable booking date is added to findings.
+EntryValues ReadEntry(XNode entry, FindingList& findings);
 
 // The notifications, entries and transaction details of a document, found in one walk of it
 // (an entry holding many transactions is not searched again per transaction).
@@ -43,18 +46,51 @@ class NotificationIndex {
   std::span<const Entry> Entries(const Entry& notification) const {
     return index_.Below(notification, kEntry);
   }
-  // Calls visit(tx) for each "TxDtls" below each "NtryDtls" below entry, in document order.
-  template <class Visit>
-  void ForEachTransaction(const Entry& entry, Visit&& visit) const {
-    for (const Entry& details : index_.Below(entry, kDetails)) {
-      for (const Entry& tx : index_.Below(details, kTransaction)) visit(tx.node);
-    }
+  // Each "NtryDtls" below entry, and each "TxDtls" below one of them, in document order.
+  std::span<const Entry> Details(const Entry& entry) const { return index_.Below(entry, kDetails); }
+  std::span<const Entry> Transactions(const Entry& details) const {
+    return index_.Below(details, kTransaction);
   }
+  // The batch entry ("Btch") of entry details, or no node.
+  XNode Batch(const Entry& details) const { return FirstBelow(details, kBatch); }
+  // The transactions summary ("TxsSummry") of a notification, or no node.
+  XNode Summary(const Entry& notification) const { return FirstBelow(notification, kSummary); }
 
  private:
-  enum Name : std::size_t { kNotification, kEntry, kDetails, kTransaction };
+  XNode FirstBelow(const Entry& context, std::size_t name) const {
+    const std::span<const Entry> found = index_.Below(context, name);
+    return found.empty() ? XNode() : found.front().node;
+  }
+  enum Name : std::size_t { kNotification, kEntry, kDetails, kTransaction, kBatch, kSummary };
   XNode document_;
   ElementIndex index_;
+};
+
+// The control data of one notification, checked as its entries and transactions are read: each
+// transaction's amount, each batch entry against its transactions, the transactions summary
+// against the entries. Costs nothing more per transaction than the amount's check when the
+// notification has neither batches nor a summary.
+class NotificationControl {
+ public:
+  NotificationControl(FindingList& findings, const NotificationIndex& index,
+                      const NotificationIndex::Entry& notification);
+  // Every entry of the notification, also one not read for payments.
+  void AddEntry(XNode entry);
+  // Entry details whose transactions follow (a batch entry in them is tallied).
+  void BeginDetails(const NotificationIndex::Entry& details);
+  // A transaction of the details begun last and its booked amount element.
+  void AddTransaction(XNode tx, XNode amount);
+  void EndDetails();
+  // After the last entry: the summary is compared.
+  void Finish();
+
+ private:
+  FindingList& findings_;
+  const NotificationIndex& index_;
+  XNode summary_;
+  AmountTally entries_, credits_, debits_;
+  XNode batch_;
+  AmountTally batch_tally_;
 };
 
 // The booked amount element of a transaction: tx_amount (the first "AmtDtls/TxAmt/Amt" below tx)

@@ -9,8 +9,8 @@
 #include "iso20022/in/camt054_common.h"
 #include "iso20022/in/reader_support.h"
 #include "iso20022/in/readers.h"
-#include "platform/blanks.h"
 #include "iso20022/in/versions.h"
+#include "platform/blanks.h"
 
 namespace sorvalen {
 namespace {
@@ -62,55 +62,66 @@ void cISOcamt54in::Read(XNode document, const PaymentSink& emit) {
     const std::string account = NotificationAccount(notification);
     if (!account.empty()) AddGiroSource(account);
     OrgNumber = GetPathText(notification, "Acct/Ownr/Id/OrgId/Othr/Id");
+    NotificationControl control(findings, index, n);
     for (const NotificationIndex::Entry& e : index.Entries(n)) {
       if (!go_on) return;
       XNode entry = e.node;
-      const EntryValues ev = ReadEntry(entry);
-      index.ForEachTransaction(e, [&](XNode tx) {
-        if (!go_on) return;
-        q.Run(tx);
-        auto owned = std::make_unique<Payment>();
-        Payment& p = *owned;
-        p.GiroPaidFrom = q.Text(kDebtorAccount);
-        p.Giro = account;
-        p.Name = NameOrCode(tx, q.First(kDebtorName), ev.code);
-        p.paymentdate = ev.booking_date;
-        const XNode tx_amount = TransactionAmount(tx, q.First(kTxAmount), version);
-        p.Amount = AmountOf(tx_amount);
-        p.Reference = TransactionReference(q.First(kEndToEndId), q.First(kPaymentInfoId));
-        p.BankRef = ev.bank_ref;
+      control.AddEntry(entry);
+      const EntryValues ev = ReadEntry(entry, findings);
+      for (const NotificationIndex::Entry& details : index.Details(e)) {
+        control.BeginDetails(details);
+        for (const NotificationIndex::Entry& t : index.Transactions(details)) {
+          if (!go_on) return;
+          XNode tx = t.node;
+          q.Run(tx);
+          auto owned = std::make_unique<Payment>();
+          Payment& p = *owned;
+          p.GiroPaidFrom = q.Text(kDebtorAccount);
+          p.Giro = account;
+          p.Name = NameOrCode(tx, q.First(kDebtorName), ev.code);
+          p.paymentdate = ev.booking_date;
+          const XNode tx_amount = TransactionAmount(tx, q.First(kTxAmount), version);
+          control.AddTransaction(tx, tx_amount);
+          p.Amount = AmountOf(tx_amount);
+          p.Reference = TransactionReference(q.First(kEndToEndId), q.First(kPaymentInfoId));
+          p.BankRef = ev.bank_ref;
 
-        const Currency instructed = AmountOf(q.First(kInstructedAmount));
-        std::string currency = CurrencyOf(q.First(kInstructedAmount));
-        const Currency rate = AmountOf(q.First(kExchangeRate));
-        if (!IsWhiteSpace(currency) && Lower(currency) != "nok") {
-          p.CurrencyCode = std::move(currency);
-          p.CurrencyAmount = instructed;
-          p.currencyRate = rate.ToDouble();
-        }
+          CheckedAmount(findings, q.First(kInstructedAmount));
+          CheckedAmount(findings, q.First(kCharges));
+          const Currency instructed = AmountOf(q.First(kInstructedAmount));
+          std::string currency = CurrencyOf(q.First(kInstructedAmount));
+          const Currency rate = AmountOf(q.First(kExchangeRate));
+          if (!IsWhiteSpace(currency) && Lower(currency) != "nok") {
+            p.CurrencyCode = std::move(currency);
+            p.CurrencyAmount = instructed;
+            p.currencyRate = rate.ToDouble();
+          }
 
-        const Currency charges = AmountOf(q.First(kCharges));
-        if (charges != Currency()) {
-          const std::string charge_currency = Lower(CurrencyOf(q.First(kCharges)));
-          const bool in_nok = charge_currency == "nok" || charge_currency.empty();
-          p.SetProvision((in_nok ? charges : charges * rate).ToDouble());
-        }
+          const Currency charges = AmountOf(q.First(kCharges));
+          if (charges != Currency()) {
+            const std::string charge_currency = Lower(CurrencyOf(q.First(kCharges)));
+            const bool in_nok = charge_currency == "nok" || charge_currency.empty();
+            p.SetProvision((in_nok ? charges : charges * rate).ToDouble());
+          }
 
-        for (XNode line : q.All(kUnstructured)) {
-          AppendNodeText(line, p.TextTilGiro);
-          p.TextTilGiro += '.';
+          for (XNode line : q.All(kUnstructured)) {
+            AppendNodeText(line, p.TextTilGiro);
+            p.TextTilGiro += '.';
+          }
+          for (XNode strd : q.All(kStructured)) {
+            Payment& sub = remittance.Add(p, strd, tx_amount);
+            sub.KID = remittance.CreditorReference();
+          }
+          if (p.KID.empty() && p.SubPaymentsIfAny() && !p.SubPaymentsIfAny()->empty()) {
+            p.KID = p.SubPaymentsIfAny()->Item(1).KID;
+          }
+          if (p.ProvisionAmount() != Currency()) p.Amount = p.Amount - p.ProvisionAmount();
+          go_on = emit(std::move(owned));
         }
-        for (XNode strd : q.All(kStructured)) {
-          Payment& sub = remittance.Add(p, strd, tx_amount);
-          sub.KID = remittance.CreditorReference();
-        }
-        if (p.KID.empty() && p.SubPaymentsIfAny() && !p.SubPaymentsIfAny()->empty()) {
-          p.KID = p.SubPaymentsIfAny()->Item(1).KID;
-        }
-        if (p.ProvisionAmount() != Currency()) p.Amount = p.Amount - p.ProvisionAmount();
-        go_on = emit(std::move(owned));
-      });
+        control.EndDetails();
+      }
     }
+    control.Finish();
   }
 }
 

@@ -11,8 +11,8 @@
 #include "iso20022/in/camt054_common.h"
 #include "iso20022/in/reader_support.h"
 #include "iso20022/in/readers.h"
-#include "platform/blanks.h"
 #include "iso20022/in/versions.h"
+#include "platform/blanks.h"
 
 namespace sorvalen {
 namespace {
@@ -99,59 +99,71 @@ void cISOcamt54out::Read(XNode document, const PaymentSink& emit) {
     std::string account = NotificationAccount(notification);
     if (!account.empty()) AddGiroSource(account);
     OrgNumber = GetPathText(notification, "Acct/Ownr/Id/OrgId/Othr/Id");
+    NotificationControl control(findings, index, n);
     for (const NotificationIndex::Entry& e : index.Entries(n)) {
       if (!go_on) return;
       XNode entry = e.node;
+      control.AddEntry(entry);
       if (IsAccountServicingEntry(entry)) continue;
-      const EntryValues ev = ReadEntry(entry);
-      index.ForEachTransaction(e, [&](XNode tx) {
-        if (!go_on) return;
-        q.Run(tx);
-        auto owned = std::make_unique<Payment>();
-        Payment& p = *owned;
-        p.Giro = q.Text(kCreditorAccount);
-        // A debtor account becomes the current account for the rest of the notification.
-        if (std::string debtor = q.Text(kDebtorAccount); !debtor.empty()) {
-          account = std::move(debtor);
-          AddGiroSource(account);
-        }
-        p.GiroPaidFrom = account;
-        p.OrgNumber = OrgNumber;
-        p.Name = NameOrCode(tx, q.First(kCreditorName), ev.code);
-        p.paymentdate = ev.booking_date;
-        const XNode tx_amount = TransactionAmount(tx, q.First(kTxAmount), version);
-        p.Amount = AmountOf(tx_amount);
-        p.Reference = TransactionReference(q.First(kEndToEndId), q.First(kPaymentInfoId));
-        p.BankRef = ev.bank_ref;
+      const EntryValues ev = ReadEntry(entry, findings);
+      for (const NotificationIndex::Entry& details : index.Details(e)) {
+        control.BeginDetails(details);
+        for (const NotificationIndex::Entry& t : index.Transactions(details)) {
+          if (!go_on) return;
+          XNode tx = t.node;
+          q.Run(tx);
+          auto owned = std::make_unique<Payment>();
+          Payment& p = *owned;
+          p.Giro = q.Text(kCreditorAccount);
+          // A debtor account becomes the current account for the rest of the notification.
+          if (std::string debtor = q.Text(kDebtorAccount); !debtor.empty()) {
+            account = std::move(debtor);
+            AddGiroSource(account);
+          }
+          p.GiroPaidFrom = account;
+          p.OrgNumber = OrgNumber;
+          p.Name = NameOrCode(tx, q.First(kCreditorName), ev.code);
+          p.paymentdate = ev.booking_date;
+          const XNode tx_amount = TransactionAmount(tx, q.First(kTxAmount), version);
+          control.AddTransaction(tx, tx_amount);
+          p.Amount = AmountOf(tx_amount);
+          p.Reference = TransactionReference(q.First(kEndToEndId), q.First(kPaymentInfoId));
+          p.BankRef = ev.bank_ref;
 
-        const Currency instructed = AmountOf(q.First(kInstructedAmount));
-        std::string currency = CurrencyOf(q.First(kInstructedAmount));
-        Currency rate = AmountOf(q.First(kInstructedRate));
-        if (rate == Currency() && instructed != Currency()) rate = AmountOf(q.First(kTxRate));
-        // Case-sensitive on purpose: an upper-case NOK is taken over like any other currency.
-        Currency rate_set;
-        if (!IsWhiteSpace(currency) && TrimWhiteSpace(currency) != "nok") {
-          p.CurrencyCode = std::move(currency);
-          p.CurrencyAmount = instructed;
-          p.currencyRate = rate.ToDouble();
-          rate_set = rate;
-        }
+          CheckedAmount(findings, q.First(kInstructedAmount));
+          CheckedAmount(findings, q.First(kCharges));
+          const Currency instructed = AmountOf(q.First(kInstructedAmount));
+          std::string currency = CurrencyOf(q.First(kInstructedAmount));
+          Currency rate = AmountOf(q.First(kInstructedRate));
+          if (rate == Currency() && instructed != Currency()) rate = AmountOf(q.First(kTxRate));
+          // Case-sensitive on purpose: an upper-case NOK is taken over like any other currency.
+          Currency rate_set;
+          if (!IsWhiteSpace(currency) && TrimWhiteSpace(currency) != "nok") {
+            p.CurrencyCode = std::move(currency);
+            p.CurrencyAmount = instructed;
+            p.currencyRate = rate.ToDouble();
+            rate_set = rate;
+          }
 
-        const Currency charge_type = AmountOf(q.First(kChargeType));
-        const Currency charges = AmountOf(q.First(kCharges));
-        if (charge_type != kIgnoredChargeType && charges != Currency()) {
-          const std::string charge_currency = Lower(CurrencyOf(q.First(kCharges)));
-          const bool in_nok = charge_currency == "nok" || charge_currency.empty();
-          p.SetProvision((in_nok ? charges : charges * rate).ToDouble());
-        }
+          const Currency charge_type = AmountOf(q.First(kChargeType));
+          const Currency charges = AmountOf(q.First(kCharges));
+          if (charge_type != kIgnoredChargeType && charges != Currency()) {
+            const std::string charge_currency = Lower(CurrencyOf(q.First(kCharges)));
+            const bool in_nok = charge_currency == "nok" || charge_currency.empty();
+            p.SetProvision((in_nok ? charges : charges * rate).ToDouble());
+          }
 
-        for (XNode strd : q.All(kStructured)) remittance.Add(p, strd, tx_amount);
-        if (p.ProvisionAmount() != Currency()) {
-          p.Amount = AmountAfterCharges(rate_set, p.Amount, p.CurrencyAmount, p.ProvisionAmount());
+          for (XNode strd : q.All(kStructured)) remittance.Add(p, strd, tx_amount);
+          if (p.ProvisionAmount() != Currency()) {
+            p.Amount =
+                AmountAfterCharges(rate_set, p.Amount, p.CurrencyAmount, p.ProvisionAmount());
+          }
+          go_on = emit(std::move(owned));
         }
-        go_on = emit(std::move(owned));
-      });
+        control.EndDetails();
+      }
     }
+    control.Finish();
   }
 }
 

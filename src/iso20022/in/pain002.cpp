@@ -8,6 +8,7 @@
 #include "common/iso_codes.h"
 #include "common/messages.h"
 #include "common/xml_query.h"
+#include "iso20022/in/control_checks.h"
 #include "iso20022/in/reader_support.h"
 #include "iso20022/in/readers.h"
 
@@ -15,6 +16,7 @@ namespace sorvalen {
 namespace {
 
 constexpr std::string_view kBlockPath = "Document/CstmrPmtStsRpt/OrgnlPmtInfAndSts";
+constexpr std::string_view kGroupPath = "Document/CstmrPmtStsRpt/OrgnlGrpInfAndSts";
 enum IndexName : std::size_t { kBlock, kTransaction };
 constexpr std::string_view kIndexNames[] = {"OrgnlPmtInfAndSts", "TxInfAndSts"};
 
@@ -38,10 +40,12 @@ void cISOpain002::Read(XNode document, const PaymentSink& emit) {
   PathQuery q(kTransactionPaths), rq(kReasonPaths);
   // Blocks and transactions found in one walk of the document.
   const ElementIndex index(document, kIndexNames);
+  iso_in::StatusTally report_listed;
   for (const ElementIndex::Entry& b : index.Below(index.Root(), kBlock)) {
     if (!ElementIndex::Matches(b.node, document, kBlockPath)) continue;
     XNode block = b.node;
     const std::string block_status = GetPathText(block, "PmtInfSts");
+    iso_in::StatusTally listed;
     for (const ElementIndex::Entry& t : index.Below(b, kTransaction)) {
       XNode tx = t.node;
       q.Run(tx);
@@ -50,6 +54,8 @@ void cISOpain002::Read(XNode document, const PaymentSink& emit) {
       payment.Reference = q.Text(kEndToEndId);
       std::string status = q.Text(kStatus);
       if (status.empty()) status = block_status;
+      listed.Add(status);
+      report_listed.Add(status);
       payment.ISOstatusdescription = StatusCodeText(status);
       payment.ISOstatus = std::move(status);
       // The last reason with a code wins.
@@ -63,7 +69,10 @@ void cISOpain002::Read(XNode document, const PaymentSink& emit) {
       }
       if (!emit(std::move(owned))) return;
     }
+    iso_in::CheckStatusCounts(findings, block, listed);
   }
+  iso_in::CheckStatusCounts(findings, SelectPathNode(document, kGroupPath, /*anchored=*/true),
+                            report_listed);
 }
 
 }  // namespace sorvalen

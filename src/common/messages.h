@@ -342,8 +342,7 @@ inline constexpr FindingKind kTelepayStartMissing{"start-record-missing", Severi
 inline constexpr FindingKind kTelepayEndMissing{
     "end-record-missing", Severity::kError,
     "batch without its BETFOR99 (transfers may be missing), begun by the BETFOR00 on line "};
-inline constexpr std::string_view kTelepayEndMissingNewBatch =
-    "; a new BETFOR00 follows";
+inline constexpr std::string_view kTelepayEndMissingNewBatch = "; a new BETFOR00 follows";
 inline constexpr std::string_view kTelepayEndMissingEndOfText = "; the text ends";
 // BETFOR99 against the batch as read; "found N, the batch has M" follows.
 inline constexpr FindingKind kTelepayCountMismatch{"count-mismatch", Severity::kError,
@@ -387,9 +386,8 @@ inline constexpr FindingKind kTelepayFieldUnreadable{"field-unreadable", Severit
                                                      "field could not be read: "};
 // A control field (dates of BETFOR00 and BETFOR99, counts, sum, sequence number) that does not
 // read: its check is left out. Its text follows.
-inline constexpr FindingKind kTelepayControlUnreadable{"control-field-unreadable",
-                                                       Severity::kWarning,
-                                                       "control field could not be read: "};
+inline constexpr FindingKind kTelepayControlUnreadable{
+    "control-field-unreadable", Severity::kWarning, "control field could not be read: "};
 inline constexpr std::string_view kTelepayQuote = "\"";
 
 // -- ISO 20022 (camt.054, pain.002, camt.029) --

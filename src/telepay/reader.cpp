@@ -4,6 +4,13 @@
 // four are joined, so a bank that trims trailing blanks does not shift later fields. A record that
 // fails to read is dropped and named in m_error ("BETFOR21: line 5: ..."), the others are still
 // returned. An empty line (LF or CR LF) ends the reading.
+//
+// The control data is checked in the same pass and what disagrees becomes a finding: every batch
+// runs from BETFOR00 to BETFOR99, whose payment count, record count and sum (when given) agree
+// with the batch as read; the sequence numbers (71-74) rise by one from record to record of a
+// batch; every record has its four lines of 80; the fields read hold what they should. A line
+// that opens a record ("AH202" ... "BETFOR") where the record before still wants lines begins
+// the next record, so a missing line costs one record's fields, not the record after it.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -198,9 +205,9 @@ bool InterpretRecord(cTelepay& reader, std::int16_t type, const RecordLine& rec,
       p.GiroPaidFrom = rec.View(FieldOf(kBetfor01, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
       p.Reference = rec.View(FieldOf(kBetfor01, "reference"));
-      p.paymentdate = ReadDate(rec, FieldOf(kBetfor01, "payment_date"), kBetfor01Name, report,
-                               false)
-                          .value_or(DateValue{});
+      p.paymentdate =
+          ReadDate(rec, FieldOf(kBetfor01, "payment_date"), kBetfor01Name, report, false)
+              .value_or(DateValue{});
       p.CurrencyCode = rec.View(FieldOf(kBetfor01, "currency_code"));
       constexpr const Field& rate = FieldOf(kBetfor01, "currency_rate");
       const std::optional<double> rate_read = ReadReal(rec.View(rate), 8);
@@ -257,9 +264,9 @@ bool InterpretRecord(cTelepay& reader, std::int16_t type, const RecordLine& rec,
       p.GiroPaidFrom = rec.View(FieldOf(kBetfor21, "debit_account"));
       AddGiroSourceIfAny(reader, p.GiroPaidFrom);
       // "000000" until the bank has executed the transfer.
-      p.paymentdate = ReadDate(rec, FieldOf(kBetfor21, "execution_date"), kBetfor21Name, report,
-                               true)
-                          .value_or(DateValue{});
+      p.paymentdate =
+          ReadDate(rec, FieldOf(kBetfor21, "execution_date"), kBetfor21Name, report, true)
+              .value_or(DateValue{});
       p.Amount = Hundredths(rec, FieldOf(kBetfor21, "amount"), kBetfor21Name, report);
       ApplyCancellationCause(rec.View(FieldOf(kBetfor21, "cancellation_cause")), p);
       return true;
@@ -305,7 +312,9 @@ class LineCursor {
     return true;
   }
   // The text after the line read last.
-  std::string_view Rest() const { return pos_ < text_.size() ? text_.substr(pos_) : std::string_view{}; }
+  std::string_view Rest() const {
+    return pos_ < text_.size() ? text_.substr(pos_) : std::string_view{};
+  }
 
  private:
   std::string_view text_;
@@ -400,7 +409,8 @@ class BatchCheck {
     if (!open_) {
       if (type == 99) {
         if (!outside_reported_)
-          reader_.findings.Add(msg::kTelepayStartMissing, FlatPlace(line_no, telepay::kBetfor99Name));
+          reader_.findings.Add(msg::kTelepayStartMissing,
+                               FlatPlace(line_no, telepay::kBetfor99Name));
         outside_reported_ = false;  // what follows is another run
       } else if (!outside_reported_) {
         reader_.findings.Add(msg::kTelepayOutsideBatch, FlatPlace(line_no, BetforName(type)));
@@ -443,7 +453,8 @@ class BatchCheck {
     const FieldAmount amount = FieldHundredths(text);
     if (!text.empty() && (!amount.value || !AllDigits(text))) {
       Control(line_no, kBetfor99Name, total, text);
-    } else if (amount.value && amount.value->raw() != 0 && (sum_overflow_ || amount.value->raw() != sum_)) {
+    } else if (amount.value && amount.value->raw() != 0 &&
+               (sum_overflow_ || amount.value->raw() != sum_)) {
       Mismatch(msg::kTelepaySumMismatch, line_no, total, amount.value->ToString(),
                sum_overflow_ ? std::string(msg::kTelepaySumBeyondRange)
                              : Currency::FromRaw(sum_).ToString());
@@ -501,7 +512,8 @@ class BatchCheck {
     if (sequence_ >= 0 && got != (sequence_ + 1) % kWrap && !sequence_reported_) {
       sequence_reported_ = true;  // the first break of a batch: those after it follow from it
       std::string details(msg::kTelepayExpected);
-      details += PadField(std::to_string((sequence_ + 1) % kWrap), field.width(), Align::Right, '0');
+      details +=
+          PadField(std::to_string((sequence_ + 1) % kWrap), field.width(), Align::Right, '0');
       details += msg::kTelepayFoundAfter;
       details += text;
       reader_.findings.Add(msg::kTelepaySequenceGap, FieldPlace(line_no, BetforName(type), field),
@@ -546,12 +558,12 @@ class BatchCheck {
   bool open_ = false;
   bool outside_reported_ = false;  // the run of records outside a batch is reported
   bool identified_ = false;
-  std::size_t start_line_ = 0;     // the batch's BETFOR00
-  std::int64_t records_ = 0;       // records of the batch read so far, BETFOR00 included
+  std::size_t start_line_ = 0;  // the batch's BETFOR00
+  std::int64_t records_ = 0;    // records of the batch read so far, BETFOR00 included
   std::int64_t transfers01_ = 0, transfers21_ = 0;
-  std::int64_t sum_ = 0;           // the transfers' amounts (raw Currency)
-  bool sum_overflow_ = false;      // beyond the amount range
-  int sequence_ = -1;              // of the record before; -1 when unknown
+  std::int64_t sum_ = 0;       // the transfers' amounts (raw Currency)
+  bool sum_overflow_ = false;  // beyond the amount range
+  int sequence_ = -1;          // of the record before; -1 when unknown
   bool sequence_reported_ = false;
 };
 
@@ -651,8 +663,8 @@ bool ReadBetforRecords(cTelepay& reader, std::string_view text, const PaymentSin
     } catch (...) {
       const std::string reason = CurrentExceptionText();
       reader.m_error = RecordError(type, record_line_no, reason);
-      reader.findings.Add(msg::kFindingRecordDropped,
-                          FlatPlace(record_line_no, BetforName(type)), reason);
+      reader.findings.Add(msg::kFindingRecordDropped, FlatPlace(record_line_no, BetforName(type)),
+                          reason);
     }
   }
   check.End();

@@ -3,6 +3,7 @@
 // exactly its findings (code, severity, line of the record's first line, record, field).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -136,10 +137,8 @@ TEST(TelepayControlData, WrittenBatchesReturnedGiveNoFinding) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(check.at("findings").empty()) << check.dump(2);
     // The first batch's header sequence number (the one after HeadSequencenr) and date.
-    const int head = Json::parse(test::ReadFileBytes(example))
-                         .at("settings")
-                         .at("HeadSequencenr")
-                         .get<int>();
+    const int head =
+        Json::parse(test::ReadFileBytes(example)).at("settings").at("HeadSequencenr").get<int>();
     const std::string id = std::to_string(head + 1);
     EXPECT_EQ(check.at("identity").at("id"), std::string(6 - id.size(), '0') + id);
     EXPECT_EQ(check.at("identity").at("created"), "0305");
@@ -231,7 +230,7 @@ const Alteration kAlterations[] = {
        return Text(r);
      },
      {{"start-record-missing", "warning", 37, "BETFOR99", ""}}},
-    {"line cut short (trailing blanks trimmed)",
+    {"line cut short",
      [](Records r) {
        std::string text = Text(r);
        // Line 11, the third of record 2 (positions 161-240), keeps 60 characters.
@@ -281,19 +280,27 @@ const Alteration kAlterations[] = {
       {"end-record-missing", "error", 1, "BETFOR00", ""}}},
 };
 
-TEST(TelepayControlData, EachAlterationGivesItsFindings) {
+class TelepayAlteration : public ::testing::TestWithParam<Alteration> {};
+
+TEST_P(TelepayAlteration, GivesExactlyItsFindings) {
+  const Alteration& a = GetParam();
   const Records base = DomesticReturn();
   ASSERT_EQ(base.size(), 9u);
-  for (const Alteration& a : kAlterations) {
-    SCOPED_TRACE(a.name);
-    int status = -1;
-    const Json check = Check(a.alter(base), &status);
-    ExpectFindings(check, a.findings);
-    bool error = false;
-    for (const Expected& e : a.findings) error = error || std::string(e.severity) == "error";
-    EXPECT_EQ(status, error ? 1 : 0);
-  }
+  int status = -1;
+  const Json check = Check(a.alter(base), &status);
+  ExpectFindings(check, a.findings);
+  bool error = false;
+  for (const Expected& e : a.findings) error = error || std::string(e.severity) == "error";
+  EXPECT_EQ(status, error ? 1 : 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TelepayAlteration, ::testing::ValuesIn(kAlterations),
+                         [](const ::testing::TestParamInfo<Alteration>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace sorvalen

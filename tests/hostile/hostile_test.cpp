@@ -131,16 +131,18 @@ struct Folders {
   }
 };
 
-// The checks every run shares: finished without a signal, an error is one line starting
-// "sorvalen: ", no output holds the secret, and the tree changed only where allowed.
+// The checks every run shares: finished without a signal, an error or finding is one line
+// starting "sorvalen: " (a reading may report several findings, a line each), no output holds
+// the secret, and the tree changed only where allowed.
 void ExpectClean(const Outcome& o, int status, const std::set<std::string>& before,
                  const Folders& f, const std::string& allowed_folder = "") {
   EXPECT_NE(o.status, kOverTime) << "over the time limit";
   EXPECT_LT(o.status, 128) << "killed by signal " << o.status - 128;
   EXPECT_EQ(o.status, status) << o.err;
   if (!o.err.empty()) {
-    EXPECT_EQ(o.err.rfind("sorvalen: ", 0), 0u) << o.err;
-    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
+    EXPECT_EQ(o.err.back(), '\n') << o.err;
+    for (std::size_t at = 0; at < o.err.size(); at = o.err.find('\n', at) + 1)
+      EXPECT_EQ(o.err.compare(at, 10, "sorvalen: "), 0) << "lines of sorvalen: " << o.err;
   }
   EXPECT_EQ(o.out.find(kSecret), std::string::npos);
   EXPECT_EQ(o.err.find(kSecret), std::string::npos);

@@ -390,6 +390,69 @@ inline constexpr std::string_view kBbsNotADate = "not a date: ";
 inline constexpr std::string_view kBbsNotDigits = "not digits: ";
 
 // -- Telepay returns and receipts --
+// Batch framing: a batch runs from BETFOR00 to BETFOR99.
+// A record other than BETFOR00 or BETFOR99 outside a batch: it and those after it up to the next
+// BETFOR00 are not read (one finding for the run, at its first record).
+inline constexpr FindingKind kTelepayOutsideBatch{
+    "record-outside-batch", Severity::kError,
+    "record outside a batch (no BETFOR00 before it): it and the records after it up to the next "
+    "BETFOR00 were not read"};
+// A BETFOR99 that closes no batch.
+inline constexpr FindingKind kTelepayStartMissing{"start-record-missing", Severity::kWarning,
+                                                  "BETFOR99 without a BETFOR00 before it"};
+// A batch that no BETFOR99 closes (a new BETFOR00 or the end of the text comes first): its
+// count and sum cannot be checked, and transfers may be missing. The batch's BETFOR00 line
+// follows.
+inline constexpr FindingKind kTelepayEndMissing{
+    "end-record-missing", Severity::kError,
+    "batch without its BETFOR99 (transfers may be missing), begun by the BETFOR00 on line "};
+inline constexpr std::string_view kTelepayEndMissingNewBatch = "; a new BETFOR00 follows";
+inline constexpr std::string_view kTelepayEndMissingEndOfText = "; the text ends";
+// BETFOR99 against the batch as read; "found N, the batch has M" follows.
+inline constexpr FindingKind kTelepayCountMismatch{"count-mismatch", Severity::kError,
+                                                   "BETFOR99 count disagrees with the batch: "};
+inline constexpr FindingKind kTelepaySumMismatch{
+    "sum-mismatch", Severity::kError,
+    "BETFOR99 sum disagrees with the transfer amounts (BETFOR01, BETFOR21) of the batch: "};
+inline constexpr std::string_view kTelepayFound = "found ";
+inline constexpr std::string_view kTelepayBatchHas = ", the batch has ";
+inline constexpr std::string_view kTelepaySumBeyondRange = "more than the amount range";
+// Sequence numbers (71-74) rise by one from record to record of a batch, 9999 followed by 0000;
+// the first break of a batch is reported: "expected N, found M" follows.
+inline constexpr FindingKind kTelepaySequenceGap{
+    "sequence-gap", Severity::kWarning,
+    "sequence number out of order (records missing or moved): "};
+inline constexpr std::string_view kTelepayExpected = "expected ";
+inline constexpr std::string_view kTelepayFoundAfter = ", found ";
+// A record is four lines of 80 characters.
+inline constexpr FindingKind kTelepayLineLength{
+    "record-length", Severity::kWarning,
+    "line of the record is not 80 characters long (a short line is read as padded with blanks, "
+    "characters past 80 are not read): "};
+// "line 3 of 4 has 57 characters" (kReadLine begins it).
+inline constexpr std::string_view kTelepayOfFourHas = " of 4 has ";
+inline constexpr std::string_view kTelepayCharacters = " characters";
+// Lines of a record missing: the record is read with blanks in their place.
+inline constexpr FindingKind kTelepayRecordIncomplete{"record-incomplete", Severity::kError,
+                                                      "record incomplete: "};
+inline constexpr std::string_view kTelepayTextEndsAfter = "the text ends after its line ";
+inline constexpr std::string_view kTelepayNextRecordAfter =
+    "the next record begins after its line ";
+inline constexpr std::string_view kTelepayOfFour = " of 4";
+inline constexpr std::string_view kTelepayOnlyFirstLine =
+    "its lines 2 to 4 are empty; the record was not read";
+// Records after an empty line, which ends the reading.
+inline constexpr FindingKind kTelepayAfterBlankLine{
+    "data-after-blank-line", Severity::kError,
+    "records follow an empty line, which ends the reading: they were not read"};
+// A field of a transfer that does not read as what it holds: its text follows.
+inline constexpr FindingKind kTelepayFieldUnreadable{"field-unreadable", Severity::kError,
+                                                     "field could not be read: "};
+// A control field (dates of BETFOR00 and BETFOR99, counts, sum, sequence number) that does not
+// read: its check is left out. Its text follows.
+inline constexpr FindingKind kTelepayControlUnreadable{
+    "control-field-unreadable", Severity::kWarning, "control field could not be read: "};
+inline constexpr std::string_view kTelepayQuote = "\"";
 
 // -- ISO 20022 (camt.054, pain.002, camt.029) --
 

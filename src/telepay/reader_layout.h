@@ -20,4 +20,10 @@ inline constexpr std::array kReadJoined{
     // BETFOR23's three message lines of 40 (81-200), one text.
     Span("betfor23_message", FieldOf(kBetfor23, "message_1"), FieldOf(kBetfor23, "message_3"))};
 
+// The sequence number (71-74), at the same place in every record (RecordPrefix); the reader checks
+// it before it knows the record's table.
+inline constexpr Field kRecordSequence = FieldOf(kBetfor00, "sequence");
+static_assert(kRecordSequence.start == FieldOf(kBetfor21, "sequence").start &&
+              kRecordSequence.end == FieldOf(kBetfor99, "sequence").end);
+
 }  // namespace sorvalen::telepay

@@ -131,8 +131,9 @@ struct Folders {
   }
 };
 
-// The checks every run shares: finished without a signal, an error is one line starting
-// "sorvalen: ", no output holds the secret, and the tree changed only where allowed.
+// The checks every run shares: finished without a signal, an error or finding is one line
+// starting "sorvalen: " (a reading may report several findings, a line each), no output holds
+// the secret, and the tree changed only where allowed.
 void ExpectClean(const Outcome& o, int status, const std::set<std::string>& before,
                  const Folders& f, const std::string& allowed_folder = "") {
   EXPECT_NE(o.status, kOverTime) << "over the time limit";
@@ -143,7 +144,7 @@ void ExpectClean(const Outcome& o, int status, const std::set<std::string>& befo
     // One line, or one line per finding of a reading that went on.
     if (o.err.find('\n') != o.err.size() - 1) {
       for (std::size_t at = 0; at < o.err.size(); at = o.err.find('\n', at) + 1) {
-        EXPECT_EQ(o.err.compare(at, 24, "sorvalen: warning: line "), 0) << "one line: " << o.err;
+        EXPECT_EQ(o.err.compare(at, 19, "sorvalen: warning: "), 0) << "one line: " << o.err;
       }
     }
     EXPECT_EQ(o.err.back(), '\n') << o.err;

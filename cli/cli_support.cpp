@@ -69,8 +69,12 @@ std::string FindingText(const Finding& finding) {
   if (!p.record.empty()) part(msg::kPlaceRecord, p.record);
   if (!p.field.empty()) part(msg::kPlaceField, p.field);
   if (p.first > 0) {
-    part(msg::kPlacePositions,
-         std::to_string(p.first) + (p.last > p.first ? "-" + std::to_string(p.last) : ""));
+    std::string positions = std::to_string(p.first);
+    if (p.last > p.first) {
+      positions += '-';
+      positions += std::to_string(p.last);
+    }
+    part(msg::kPlacePositions, positions);
   }
   if (!p.path.empty()) part({}, p.path);
   if (p.payment) part(msg::kPlacePayment, std::to_string(*p.payment));

@@ -144,8 +144,15 @@ class PartWriter {
   }
 
  private:
+  // "_" + text, built by appending (GCC 12 warns falsely of an overlap in "_" + a temporary).
+  static std::string Suffix(const std::string& text) {
+    std::string out("_");
+    out += text;
+    return out;
+  }
+
   std::string FirstCandidate(const std::string& g) const {
-    return InsertFileNameSuffix(input_, "_" + AccountForFileName(g), false);
+    return InsertFileNameSuffix(input_, Suffix(AccountForFileName(g)), false);
   }
 
   // The first candidate name for g, not used before in this split, that take accepts.
@@ -153,7 +160,7 @@ class PartWriter {
   std::optional<std::string> FirstFree(const std::string& g, Try take) {
     std::string candidate = FirstCandidate(g);
     for (int k = 0; k <= kMaxCounter; ++k) {
-      if (k > 0) candidate = InsertFileNameSuffix(candidate, "_" + std::to_string(k), true);
+      if (k > 0) candidate = InsertFileNameSuffix(candidate, Suffix(std::to_string(k)), true);
       if (used_.count(candidate)) continue;
       const OutputFile::Placed placed = take(candidate);
       if (placed == OutputFile::Placed::kTaken) continue;

@@ -24,7 +24,9 @@ inline void CheckFindings(const std::vector<Finding>& findings, std::string_view
     if (p.line > lines) std::abort();
     if (p.last > 0 && (p.first == 0 || p.last < p.first)) std::abort();
     if (p.last > kLongestRecord || p.first > kLongestRecord) std::abort();
-    if (!p.field.empty() && p.record.empty()) std::abort();
+    // A field is named within its record, or, in a line too short to carry its record type,
+    // by its line and positions alone.
+    if (!p.field.empty() && p.record.empty() && (p.line == 0 || p.first == 0)) std::abort();
     if (!p.path.empty() && (p.path.front() == '/' || p.path.back() == '/' ||
                             p.path.find("//") != std::string_view::npos)) {
       std::abort();

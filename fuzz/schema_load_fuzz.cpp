@@ -4,7 +4,7 @@
 // is compiled and the document <HOSTILESECRET5d1c/> checked against it.
 // Invariants: no exception escapes, no sanitizer report; a failure says why; the secret schema
 // is never read: the document is valid only when the input itself declares that element, and
-// no error names what the secret file holds.
+// no error names what the secret file holds (unless the input holds that text too).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -86,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool valid = check.Validate("", document, "main.xsd");
   if (valid && bytes.find(kSecretName) == std::string_view::npos) std::abort();
   if (!valid && check.m_error.empty()) std::abort();
-  if (check.m_error.find(kSecretText) != std::string::npos) std::abort();
+  // An error may quote the input, which may hold the secret's text itself.
+  if (check.m_error.find(kSecretText) != std::string::npos &&
+      bytes.find(kSecretText) == std::string_view::npos)
+    std::abort();
   return 0;
 }

@@ -121,12 +121,13 @@ Json KindJson(Paymentfile& pf) {
           {"IsReceipt", pf.IsReceipt()},
           {"IsOcr", pf.IsOcr()},
           {"IsReceptionReturn", pf.IsReceptionReturn()},
-          {"IsCancelationReturn", pf.IsCancelationReturn()}};
+          {"IsCancelationReturn", pf.IsCancelationReturn()},
+          {"IsOutgoing", pf.IsOutgoing()}};
 }
 
 bool KnownKind(Paymentfile& pf) {
   return pf.IsTelepay() || pf.IsBBS() || pf.IsISO20022() || pf.IsReceipt() || pf.IsOcr() ||
-         pf.IsReceptionReturn() || pf.IsCancelationReturn();
+         pf.IsReceptionReturn() || pf.IsCancelationReturn() || pf.IsOutgoing();
 }
 
 std::string ReadInputBytes(const std::string& path) {

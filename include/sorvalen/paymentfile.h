@@ -112,6 +112,10 @@ class Paymentfile {
   bool IsOcr();
   bool IsReceptionReturn();
   bool IsCancelationReturn();
+  // A file this system sends (pain.001, camt.055, a Telepay batch, a BBS direct remittance or
+  // AvtaleGiro claim file), read back to verify it; the other flags keep their meaning for
+  // received files (IsTelepay, IsBBS and IsISO20022 still tell the format).
+  bool IsOutgoing();
   std::string ISOMsgID();
   std::string ISOCreDtTm();
   std::string ISOOriginalMsgId();

@@ -533,7 +533,7 @@ std::unique_ptr<Paymentfile> Detected(const Source& source) {
 
 bool KnownKind(Paymentfile& pf) {
   return pf.IsTelepay() || pf.IsBBS() || pf.IsISO20022() || pf.IsReceipt() || pf.IsOcr() ||
-         pf.IsReceptionReturn() || pf.IsCancelationReturn();
+         pf.IsReceptionReturn() || pf.IsCancelationReturn() || pf.IsOutgoing();
 }
 
 // A received file: its kind and header from the detection; totals and findings from a reading
@@ -596,6 +596,7 @@ std::shared_ptr<ReadFile> Read(py::handle source_arg) {
   file->kind["IsOcr"] = pf->IsOcr();
   file->kind["IsReceptionReturn"] = pf->IsReceptionReturn();
   file->kind["IsCancelationReturn"] = pf->IsCancelationReturn();
+  file->kind["IsOutgoing"] = pf->IsOutgoing();
   file->header["ISOMsgID"] = ToText(pf->ISOMsgID());
   file->header["ISOCreDtTm"] = ToText(pf->ISOCreDtTm());
   file->header["ISOOriginalMsgId"] = ToText(pf->ISOOriginalMsgId());

@@ -41,6 +41,9 @@ class cBBS {
   // The AvtaleGiro table (number, notification character) in the text table's text form.
   std::string AvtaleGiroData;
   bool IsOcr = false;  // handed in by the facade; the reader does not consult it
+  // Handed in by the facade: the file is one this system sends (a direct remittance, or an
+  // AvtaleGiro claim file); every field comes back into the property the writer took it from.
+  bool ReadOutgoing = false;
   // False for a reading whose findings nobody takes (the detection's pass for BBSContractid): the
   // control data is then not checked.
   bool CheckControlData = true;

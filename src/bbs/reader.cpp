@@ -98,6 +98,66 @@ bool ReadTransactionRecord(std::string_view record_type, const RecordLine& line,
   return false;
 }
 
+// A reference of record 50 that is a KID: digits, the check digit "-" allowed last.
+bool LooksLikeKid(std::string_view text) {
+  if (!text.empty() && text.back() == '-') text.remove_suffix(1);
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// One transaction record of a file this system sends (a direct remittance, bbs/writer.cpp) or
+// of an AvtaleGiro claim file, each field back into the property the writer took it from: the
+// payment's own fields, and a sub-payment with the transaction's amount, KID and text, except
+// for a composite payment (code 16), whose KID is its own and whose records 50 are its
+// sub-payments. Only record 30 reports success.
+bool ReadSentRecord(std::string_view record_type, const RecordLine& line, Payment& payment) {
+  if (record_type == "30") {
+    const Currency amount = AmountOfField(line.View(FieldOf(kRec30, "amount_ore")), true);
+    payment.Giro = line.View(FieldOf(kRec30, "credit_account"));
+    payment.Amount = amount;
+    payment.paymentdate =
+        DateFromDDMMYY(line.View(FieldOf(kRec30, "due_date"))).value_or(DateValue{});
+    const std::string_view kid = line.View(FieldOf(kRec30, "kid"));
+    if (line.View(FieldOf(kRec30, "txn_type")) == "16") {
+      payment.KID = kid;
+    } else {
+      payment.AddSubPayment(amount).KID = kid;
+    }
+    return true;
+  }
+  if (record_type == "31") {
+    payment.Reference = WithoutLeadingZeros(line.View(FieldOf(kRec31, "reference")));
+    payment.Name = line.View(FieldOf(kRec31, "short_name"));  // cut; record 40 has it whole
+  } else if (record_type == "40") {
+    payment.Name = line.View(FieldOf(bbs::kRec40, "name"));
+    payment.PostalCode = line.View(FieldOf(bbs::kRec40, "postal_code"));
+    payment.City = line.View(FieldOf(bbs::kRec40, "city"));
+  } else if (record_type == "41") {
+    payment.Address = line.View(FieldOf(bbs::kRec41, "address"));
+    payment.Address2 = line.View(FieldOf(bbs::kRec41, "address2"));
+    payment.countrycode = line.View(FieldOf(bbs::kRec41, "countrycode"));
+  } else if (record_type == "49") {
+    Collection<Payment>& subs = payment.SubPayments();
+    Payment& sub = subs.empty() ? payment.AddSubPayment(Currency{}) : subs.Item(subs.Count());
+    const bool claim = line.View(FieldOf(kReadJoined, "format_service")) == "NY21";
+    const std::string_view text =
+        line.View(claim ? FieldOf(bbs::kReadClaim49, "message") : FieldOf(bbs::kRec49, "message"));
+    if (!sub.TextTilGiro.empty()) sub.TextTilGiro += "\r\n";
+    sub.TextTilGiro += text;
+  } else if (record_type == "50") {
+    Currency amount = AmountOfField(line.View(FieldOf(kReadRec50, "amount_ore")), false);
+    if (line.View(FieldOf(kRec50, "txn_type")) == "17") amount = -amount;
+    Payment& sub = payment.AddSubPayment(amount);
+    // The writer's reference: the KID, else the invoice number, else the text.
+    const std::string_view reference = line.View(FieldOf(kRec50, "reference"));
+    if (LooksLikeKid(reference)) {
+      sub.KID = reference;
+    } else {
+      sub.InvoiceNumber = reference;
+    }
+  }
+  return false;
+}
+
 // Digits only (at least one, at most 18): their value; anything else gives nothing.
 std::optional<std::int64_t> DigitsValue(std::string_view text) {
   if (text.empty() || text.size() > 18) return std::nullopt;
@@ -587,6 +647,10 @@ bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit
   std::string account;                // the last assignment start record's account
   bool go_on = true;
   ControlCheck check(reader.findings);
+  const bool sent = reader.ReadOutgoing;
+  const auto read_record = [sent](std::string_view type, const RecordLine& line, Payment& p) {
+    return sent ? ReadSentRecord(type, line, p) : ReadTransactionRecord(type, line, p);
+  };
   try {
     const LinesEnd stop = ForEachLine(text, [&](std::string_view text_line, std::size_t line_no) {
       const RecordLine line(text_line);
@@ -594,7 +658,8 @@ bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit
       const std::string_view type = line.View(FieldOf(kRecordKind, "record_type"));
       std::optional<std::int64_t> read_ore;
       bool dropped = false;
-      if (format == "NY04" || format == "NY09") {
+      // AvtaleGiro claims ("NY21") are read only as a file sent.
+      if (format == "NY04" || format == "NY09" || (sent && format == "NY21")) {
         if (type == "20") {
           account = line.View(FieldOf(kRec20, "debit_account"));
           reader.OrgNumber = line.View(FieldOf(kRec20, "contract_id"));
@@ -607,12 +672,16 @@ bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit
           if (format == "NY09") {
             payment->IsPaymentIn = true;
             payment->Giro = account;
+          } else if (format == "NY21") {
+            // A claim is paid into the assignment's account.
+            payment->IsPaymentIn = true;
           } else {
             payment->GiroPaidFrom = account;
           }
           bool ok = false;
           try {
-            ok = ReadTransactionRecord(type, line, *payment);
+            ok = read_record(type, line, *payment);
+            if (format == "NY21") payment->Giro = account;
           } catch (...) {
             Dropped(reader, type, line_no);
             dropped = true;
@@ -625,10 +694,11 @@ bool ReadBBSRecords(cBBS& reader, std::string_view text, const PaymentSink& emit
             detached = std::move(payment);
             current = detached.get();
           }
-        } else if (type == "31" || type == "40" || type == "50") {
+        } else if (type == "31" || type == "40" || type == "50" ||
+                   (sent && (type == "41" || type == "49"))) {
           try {
             if (!current) throw RuntimeError(msg::kBbsNoAmountItem1);
-            ReadTransactionRecord(type, line, *current);
+            read_record(type, line, *current);
           } catch (...) {
             Dropped(reader, type, line_no);
             dropped = true;

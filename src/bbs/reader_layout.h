@@ -14,6 +14,10 @@
 
 namespace sorvalen::bbs {
 
+// The clearing house's id in record 10: the sender of a file it returns (customer_id), the
+// recipient of one sent to it (recipient, as the writer sets it).
+inline constexpr std::string_view kClearingHouseId = FieldOf(kRec10, "recipient").constant;
+
 inline constexpr std::array kReadJoined{
     // Format and service code: "NY04" direct remittance, "NY09" OCR giro.
     Span("format_service", FieldOf(kRecordKind, "format"), FieldOf(kRecordKind, "service_code")),
@@ -36,6 +40,11 @@ inline constexpr std::array kReadRec50{Field{"amount_ore", 41, 65}};
 // Positions 1-15 of any transaction record (30 to 50, and 32 of an OCR file): its kind and the
 // transaction number that ties it to its record 30.
 inline constexpr auto kReadTransactionHead = TransactionHead({});
+
+// Record 49 of an AvtaleGiro claim ("NY2121"-"NY2149"): the specification line's text lies one
+// position further right than in a direct remittance (kRec49), after the notification flag,
+// the line number (17-19) and the column (20).
+inline constexpr std::array kReadClaim49{Field{"message", 21, 60}};
 
 // "NY219470": AvtaleGiro mandate.
 inline constexpr std::array kReadAvtaleGiro{Field{"notification", 16, 16}, Field{"number", 34, 40}};

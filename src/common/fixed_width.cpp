@@ -305,3 +305,12 @@ std::string_view RecordText::View() {
 }
 
 }  // namespace sorvalen
+
+namespace sorvalen {
+
+std::string_view WithoutLeadingZeros(std::string_view text) {
+  const std::size_t first = text.find_first_not_of('0');
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+}  // namespace sorvalen

@@ -44,6 +44,9 @@ void AppendPadded(std::string& out, std::string_view text, int width, Align alig
 // length characters from 1-based start (fewer at the end; empty past the end); trim removes
 // leading and trailing blanks. Counts characters of the text as given (code points).
 std::string SubField(std::string_view text, int start, int length, bool trim);
+// A field the writer fills from the left with "0" (a reference written right-aligned), read back:
+// the leading zeros cut. An original text that began with zeros comes back without them.
+std::string_view WithoutLeadingZeros(std::string_view text);
 // SubField as a view into text.
 std::string_view SubFieldView(std::string_view text, int start, int length, bool trim);
 

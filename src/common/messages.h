@@ -235,6 +235,8 @@ inline constexpr std::string_view kReadStatusReportPrefix = "ReadStatusReport: "
 inline constexpr std::string_view kReadResolutionPrefix = "ReadResolution: ";
 inline constexpr std::string_view kReadCreditNotificationPrefix = "ReadCreditNotification: ";
 inline constexpr std::string_view kReadDebitNotificationPrefix = "ReadDebitNotification: ";
+inline constexpr std::string_view kReadCreditTransferPrefix = "ReadCreditTransfer: ";
+inline constexpr std::string_view kReadCancellationRequestPrefix = "ReadCancellationRequest: ";
 
 // ---- Totals and splitting ----
 inline constexpr std::string_view kFileSumPrefix = "GetFileSum: ";
@@ -542,6 +544,19 @@ inline constexpr FindingKind kIsoCurrencyMissing{"currency-missing", Severity::k
                                                  "amount without its currency (Ccy)"};
 inline constexpr FindingKind kIsoDateUnreadable{"date-unreadable", Severity::kError,
                                                 "date not readable: "};
+// A message this system sends (pain.001), read back: its group header's and each payment block's
+// NbOfTxs and CtrlSum against the transactions below them. Followed by what the message says and
+// what was read ("NbOfTxs 5, transactions 4").
+inline constexpr FindingKind kIsoInitiationCount{
+    "count-mismatch", Severity::kError,
+    "the number of transactions is not the count of the transactions given: "};
+inline constexpr FindingKind kIsoInitiationSum{
+    "sum-mismatch", Severity::kError,
+    "the control sum is not the sum of the transactions' amounts: "};
+// The message against the published schema of its version (the validator's reason follows); a
+// version whose schema is not at hand is not checked.
+inline constexpr FindingKind kIsoSchemaInvalid{"schema-invalid", Severity::kError,
+                                               "the message does not conform to its schema: "};
 // A count or control sum that is not a number: nothing is compared with it.
 inline constexpr FindingKind kIsoControlUnreadable{"control-unreadable", Severity::kWarning,
                                                    "control figure not readable: "};

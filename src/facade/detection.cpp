@@ -5,6 +5,8 @@
 // message in a version not read leaves its reason in m_error), and a document without any
 // namespace may be an AML check report. Otherwise the bytes (fileBD, else the named file) are
 // decoded as ISO-8859-1 into a derived fileSB and the first two lines tell Telepay and BBS apart.
+// A file this system sends (a pain.001 or camt.055, a Telepay batch whose records begin "AH200",
+// a BBS transmission to the clearing house) is outgoing.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +45,8 @@ std::string_view NthLine(std::string_view text, int n) {
 }
 
 // The kind of an ISO 20022 message, by its root element's namespace. A known message in a
-// version not read sets nothing and puts the reason in unsupported.
+// version not read sets nothing and puts the reason in unsupported. A pain.001 or camt.055 is a
+// message this system sends: outgoing.
 void DetectXmlKind(const ReceivedXml& doc, facade::ReadState& r, std::string& unsupported) {
   const XNode d = doc.Document();
   const iso_in::MessageVersion message = iso_in::MessageOfDocument(doc);
@@ -51,6 +54,10 @@ void DetectXmlKind(const ReceivedXml& doc, facade::ReadState& r, std::string& un
     unsupported = iso_in::UnsupportedVersionText(message);
     return;
   }
+  if (message.message() == iso_in::IsoMessage::kPain001 ||
+      message.message() == iso_in::IsoMessage::kCamt055)
+    r.outgoing_schema =
+        std::string(message.known->name) + ".001." + message.version_text + ".xsd";
   switch (message.message()) {
     case iso_in::IsoMessage::kCamt054: {
       r.IsISO20022 = true;
@@ -102,9 +109,20 @@ void DetectXmlKind(const ReceivedXml& doc, facade::ReadState& r, std::string& un
       r.ISOGrpSts = GetPathText(d, "Document/RsltnOfInvstgtn/Sts/Conf");
       r.ISOGrpStsDesc = StatusCodeText(r.ISOGrpSts);
       return;
-    case iso_in::IsoMessage::kNone:
     case iso_in::IsoMessage::kPain001:
+      r.IsISO20022 = true;
+      r.IsOutgoing = true;
+      r.ISOMsgID = GetPathText(d, "Document/CstmrCdtTrfInitn/GrpHdr/MsgId");
+      r.ISOCreDtTm = IsoDateTimeToText(GetPathText(d, "Document/CstmrCdtTrfInitn/GrpHdr/CreDtTm"));
+      return;
     case iso_in::IsoMessage::kCamt055:
+      r.IsISO20022 = true;
+      r.IsOutgoing = true;
+      r.outgoing_cancellation = true;
+      r.ISOMsgID = GetPathText(d, "Document/CstmrPmtCxlReq/Assgnmt/Id");
+      r.ISOCreDtTm = IsoDateTimeToText(GetPathText(d, "Document/CstmrPmtCxlReq/Assgnmt/CreDtTm"));
+      return;
+    case iso_in::IsoMessage::kNone:
       break;
   }
   if (!doc.Namespaces().empty()) return;
@@ -133,7 +151,8 @@ void DetectXmlKind(const ReceivedXml& doc, facade::ReadState& r, std::string& un
 void Paymentfile::DetectFileKind() {
   facade::ReadState& r = *read_;
   r.IsISO20022 = r.IsTelepay = r.IsReceipt = r.IsOcr = r.IsBBS = r.IsReceptionReturn =
-      r.IsCancelationReturn = false;
+      r.IsCancelationReturn = r.IsOutgoing = r.outgoing_cancellation = false;
+  r.outgoing_schema.clear();
   r.detected_doc.reset();
   r.bbs_prerun.reset();
   r.bbs_prerun_payments.reset();
@@ -184,15 +203,22 @@ void Paymentfile::DetectFileKind() {
   const std::string_view text = file_sb_->GetAsString();
   const std::string_view first = NthLine(text, 0);
   if (!first.empty()) {
-    if (Take(first, FieldOf(telepay::kReadJoined, "receipt_header")) == "AH202") {
+    const std::string header = Take(first, FieldOf(telepay::kReadJoined, "receipt_header"));
+    if (header == telepay::kReceiptHeader) {
       r.IsTelepay = true;
       r.IsReceipt = true;  // a receipt file
+    } else if (header == telepay::kSentHeader) {
+      r.IsTelepay = true;
+      r.IsOutgoing = true;  // a batch sent to the bank
     } else if (Take(first, FieldOf(telepay::kReadJoined, "return_header")) == "AH2") {
       r.IsTelepay = true;  // a return file
     } else if (Take(first, FieldOf(bbs::kRecordKind, "format")) == "NY") {
       r.IsBBS = true;
-      if (Take(first, FieldOf(bbs::kRec10, "customer_id")) == "00008080")
+      if (Take(first, FieldOf(bbs::kRec10, "customer_id")) == bbs::kClearingHouseId) {
         r.IsReceipt = true;  // from the clearing house
+      } else if (Take(first, FieldOf(bbs::kRec10, "recipient")) == bbs::kClearingHouseId) {
+        r.IsOutgoing = true;  // to the clearing house
+      }
       r.BBSshipmentid = Take(first, FieldOf(bbs::kReadJoined, "shipment_id"));
       const std::string_view second = NthLine(text, 1);
       if (Take(second, FieldOf(bbs::kReadJoined, "format_service")) == "NY09" ||

@@ -1,5 +1,6 @@
 // A received file checked as a whole: identity, totals per account and currency, findings.
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "common/errors.h"
 #include "common/findings.h"
 #include "common/messages.h"
+#include "common/schema_validation.h"
 #include "facade/read_state.h"
 #include "platform/digest.h"
 #include "platform/file_bytes.h"
@@ -57,10 +59,28 @@ FileCheck Paymentfile::Check() noexcept {
       if (added) check.totals.push_back({key.first, key.second, 0, Currency{}});
       AccountTotal& total = check.totals[it->second];
       ++total.count;
-      total.sum += p.Amount;
+      // A payment sent in another currency gives its amount in that currency only.
+      const bool in_currency = r.IsOutgoing && !p.CurrencyCode.empty() && p.CurrencyCode != "NOK";
+      total.sum += in_currency ? p.CurrencyAmount : p.Amount;
       return true;
     });
     check.findings = Findings();
+    // A message sent is checked against the published schema of its version, when at hand.
+    if (r.IsISO20022 && r.IsOutgoing && !r.outgoing_schema.empty()) {
+      const std::string folder = SchemaFolder({}, r.outgoing_schema);
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(folder + r.outgoing_schema, ec)) {
+        cXML validator;
+        const bool valid = !filename_.empty() && !file_bd_
+                               ? validator.Validate(filename_, {}, r.outgoing_schema)
+                               : validator.Validate({}, std::string(bytes), r.outgoing_schema);
+        if (!valid) {
+          FindingList schema;
+          schema.Add(msg::kIsoSchemaInvalid, {}, validator.m_error);
+          for (Finding& f : std::move(schema).Take()) check.findings.push_back(std::move(f));
+        }
+      }
+    }
     // A flat file's identity is known once it was read (the reader's, else the detection's).
     check.id = r.IsISO20022 ? r.ISOMsgID : !r.file_id.empty() ? r.file_id : r.BBSshipmentid;
     check.created = r.IsISO20022 ? r.ISOCreDtTm : r.file_created;

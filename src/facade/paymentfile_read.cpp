@@ -30,8 +30,8 @@ concept PaymentReader = requires(R r, const std::string& name, const StringBuffe
   { r.m_error } -> std::convertible_to<std::string>;
 };
 
-using AnyReader =
-    std::variant<cTelepay, cBBS, cISOcamt54out, cISOpain002, cISOcamt029, cISOcamt54in>;
+using AnyReader = std::variant<cTelepay, cBBS, cISOcamt54out, cISOpain002, cISOcamt029,
+                               cISOcamt54in, cISOpain001sent, cISOcamt055sent>;
 
 template <class... R>
 constexpr bool AllReaders(std::variant<R...>*) {
@@ -44,12 +44,21 @@ std::optional<AnyReader> ChooseReader(const facade::ReadState& r) {
   if (r.IsTelepay) return AnyReader(std::in_place_type<cTelepay>);
   if (r.IsBBS) return AnyReader(std::in_place_type<cBBS>);
   if (r.IsISO20022) {
+    if (r.IsOutgoing && r.outgoing_cancellation) return AnyReader(std::in_place_type<cISOcamt055sent>);
+    if (r.IsOutgoing) return AnyReader(std::in_place_type<cISOpain001sent>);
     if (r.IsReceipt) return AnyReader(std::in_place_type<cISOcamt54out>);
     if (r.IsReceptionReturn) return AnyReader(std::in_place_type<cISOpain002>);
     if (r.IsCancelationReturn) return AnyReader(std::in_place_type<cISOcamt029>);
     if (r.IsOcr) return AnyReader(std::in_place_type<cISOcamt54in>);
   }
   return std::nullopt;
+}
+
+// What a flat-file reader is told of the detected kind before it reads.
+template <class R>
+void Prepare(R& reader, const facade::ReadState& r) {
+  if constexpr (requires { reader.ReadOutgoing; }) reader.ReadOutgoing = r.IsOutgoing;
+  if constexpr (std::is_same_v<R, cBBS>) reader.IsOcr = r.IsOcr;
 }
 
 // The reader's totals, as the facade takes them over after a reading.
@@ -105,6 +114,7 @@ void Paymentfile::EnumerateFilePayments() {
   if (!reader) return;
   std::visit(
       [&](auto& rd) {
+        Prepare(rd, r);
         // An XML message is read from the document the detection parsed (the same input).
         if constexpr (requires { rd.EnumPaymentsDoc(static_cast<const ReceivedXml*>(nullptr)); }) {
           if (r.detected_doc) {
@@ -183,11 +193,11 @@ bool Paymentfile::VisitPayments(const std::function<bool(Payment&)>& visit) noex
           // A BBS file read again (the command reads once for the totals, once to print) keeps
           // the findings of its first complete reading: its control data is checked once.
           bool findings_known = false;
+          Prepare(rd, r);
           if constexpr (requires { rd.StreamPaymentsDoc(doc.get(), sink); }) {
             ok = rd.StreamPaymentsDoc(doc.get(), sink);
           } else {
             if constexpr (std::is_same_v<std::decay_t<decltype(rd)>, cBBS>) {
-              rd.IsOcr = r.IsOcr;
               findings_known = r.reading_findings.has_value();
               rd.CheckControlData = !findings_known;
             }
@@ -218,6 +228,7 @@ bool Paymentfile::IsReceipt() { return EnsureDetected(), read_->IsReceipt; }
 bool Paymentfile::IsOcr() { return EnsureDetected(), read_->IsOcr; }
 bool Paymentfile::IsReceptionReturn() { return EnsureDetected(), read_->IsReceptionReturn; }
 bool Paymentfile::IsCancelationReturn() { return EnsureDetected(), read_->IsCancelationReturn; }
+bool Paymentfile::IsOutgoing() { return EnsureDetected(), read_->IsOutgoing; }
 std::string Paymentfile::ISOMsgID() { return EnsureDetected(), read_->ISOMsgID; }
 std::string Paymentfile::ISOCreDtTm() { return EnsureDetected(), read_->ISOCreDtTm; }
 std::string Paymentfile::ISOOriginalMsgId() { return EnsureDetected(), read_->ISOOriginalMsgId; }

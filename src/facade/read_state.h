@@ -43,7 +43,11 @@ class InputNumber {
 
 struct ReadState {
   bool IsTelepay = false, IsBBS = false, IsISO20022 = false, IsReceipt = false, IsOcr = false,
-       IsReceptionReturn = false, IsCancelationReturn = false;
+       IsReceptionReturn = false, IsCancelationReturn = false, IsOutgoing = false;
+  // An outgoing ISO 20022 message that is a cancellation request (camt.055), not a pain.001.
+  bool outgoing_cancellation = false;
+  // The schema file of an outgoing ISO 20022 message's version ("pain.001.001.09.xsd").
+  std::string outgoing_schema;
   std::string ISOMsgID, ISOCreDtTm, ISOOriginalMsgId, ISOGrpSts, ISOGrpStsDesc, BBSshipmentid;
   std::optional<Collection<Payment>> payments;
   std::optional<Collection<std::string>> giros;

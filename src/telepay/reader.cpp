@@ -25,6 +25,7 @@
 #include "common/subroutines.h"
 #include "platform/blanks.h"
 #include "platform/codec.h"
+#include "sorvalen/payment_codes.h"
 #include "telepay/layout.h"
 #include "telepay/reader_layout.h"
 #include "telepay/telepay_file.h"
@@ -296,6 +297,140 @@ bool InterpretRecord(cTelepay& reader, std::int16_t type, const RecordLine& rec,
   }
 }
 
+// A batch sent: fills the payment from one record as the writer filled the record from it
+// (telepay/domestic.cpp, telepay/foreign.cpp); throws on a failure. True for a transfer
+// (BETFOR01, or a BETFOR21 that is no wage header); a wage header (BETFOR21 "L") fills the
+// payment its lines are read into.
+bool InterpretSentRecord(cTelepay& reader, std::int16_t type, const RecordLine& rec, Payment& p,
+                         const FieldReport& report) {
+  using telepay::kBetfor01Name, telepay::kBetfor04Name, telepay::kBetfor21Name,
+      telepay::kBetfor22Name, telepay::kBetfor23Name, telepay::kBetfor02, telepay::kBetfor03;
+  switch (type) {
+    case 1: {
+      p.paymenttype = kForeign;
+      p.OrgNumber = rec.View(FieldOf(kBetfor01, "org_number"));
+      p.GiroPaidFrom = rec.View(FieldOf(kBetfor01, "debit_account"));
+      AddGiroSourceIfAny(reader, p.GiroPaidFrom);
+      p.paymentdate =
+          ReadDate(rec, FieldOf(kBetfor01, "payment_date"), kBetfor01Name, &report, false)
+              .value_or(DateValue{});
+      p.CurrencyCode = rec.View(FieldOf(kBetfor01, "currency_code"));
+      // Written only when it differs from the currency of the amounts.
+      p.CurrencyCodePay = rec.View(FieldOf(kBetfor01, "currency_pay"));
+      if (p.CurrencyCodePay.empty()) p.CurrencyCodePay = p.CurrencyCode;
+      return true;
+    }
+    case 2: {
+      p.SWIFTcode = rec.View(FieldOf(kBetfor02, "swift"));
+      p.Bankname = rec.View(FieldOf(kBetfor02, "bank_name"));
+      p.Bankaddress = rec.View(FieldOf(kBetfor02, "bank_address_1"));
+      p.Bankaddress2 = rec.View(FieldOf(kBetfor02, "bank_address_2"));
+      p.Bankaddress3 = rec.View(FieldOf(kBetfor02, "bank_address_3"));
+      p.SWIFTcoderembbank = rec.View(FieldOf(kBetfor02, "swift_reimbursement"));
+      p.BankLandkode = rec.View(FieldOf(kBetfor02, "bank_country"));
+      p.Bankkode = rec.View(FieldOf(kBetfor02, "bank_code"));
+      return false;
+    }
+    case 3: {
+      p.IBAN = rec.View(FieldOf(kBetfor03, "iban"));
+      p.Name = rec.View(FieldOf(kBetfor03, "name"));
+      p.Address = rec.View(FieldOf(kBetfor03, "address_1"));
+      // The postal code and place share a line: the second, or the third after Address2.
+      std::string_view postal_line = rec.View(FieldOf(kBetfor03, "address_3"));
+      if (postal_line.empty()) {
+        postal_line = rec.View(FieldOf(kBetfor03, "address_2"));
+      } else {
+        p.Address2 = rec.View(FieldOf(kBetfor03, "address_2"));
+      }
+      const std::size_t blank = postal_line.find(' ');
+      p.PostalCode = postal_line.substr(0, blank);
+      if (blank != std::string_view::npos)
+        p.City = TrimSpaces(postal_line.substr(blank + 1));
+      p.countrycode = rec.View(FieldOf(kBetfor03, "country_code"));
+      return false;
+    }
+    case 4: {
+      Currency amount = Hundredths(rec, FieldOf(kBetfor04, "amount"), kBetfor04Name, &report);
+      if (rec.View(FieldOf(kBetfor04, "sign")) == "K") amount = -amount;
+      // The amounts are in the payment's currency; the batch gives none in kroner.
+      Payment& sub = p.AddSubPayment(Currency{});
+      sub.CurrencyAmount = amount;
+      p.CurrencyAmount += amount;
+      const std::string_view text = rec.View(FieldOf(kBetfor04, "beneficiary_text"));
+      if (text.starts_with(msg::kTelepayForeignInvoice)) {
+        sub.InvoiceNumber = text.substr(msg::kTelepayForeignInvoice.size());
+      } else {
+        sub.TextGiroAbroad = text;
+      }
+      sub.Reference = WithoutLeadingZeros(rec.View(FieldOf(kBetfor04, "reference")));
+      sub.Artcode = rec.View(FieldOf(kBetfor04, "artcode"));
+      sub.message = rec.View(FieldOf(kBetfor04, "message"));
+      return false;
+    }
+    case 21: {
+      p.OrgNumber = rec.View(FieldOf(kBetfor21, "org_number"));
+      p.GiroPaidFrom = rec.View(FieldOf(kBetfor21, "debit_account"));
+      AddGiroSourceIfAny(reader, p.GiroPaidFrom);
+      p.paymentdate =
+          ReadDate(rec, FieldOf(kBetfor21, "payment_date"), kBetfor21Name, &report, false)
+              .value_or(DateValue{});
+      if (rec.View(FieldOf(kBetfor21, "transaction_kind")) == "L") {
+        p.paymenttype = kWages;
+        const std::string_view text = rec.View(FieldOf(kBetfor21, "wage_text"));
+        if (text.starts_with(TrimSpaces(msg::kTelepayWageText)))
+          p.Wageperiod = TrimSpaces(text.substr(TrimSpaces(msg::kTelepayWageText).size()));
+        return false;
+      }
+      p.paymenttype = kDomestic;
+      p.Giro = rec.View(FieldOf(kBetfor21, "credit_account"));
+      p.Name = rec.View(FieldOf(kBetfor21, "name"));
+      p.Address = rec.View(FieldOf(kBetfor21, "address_1"));
+      p.Address2 = rec.View(FieldOf(kBetfor21, "address_2"));
+      // Written as "0000" when the payment gives none.
+      p.PostalCode = rec.View(FieldOf(kBetfor21, "postal_code"));
+      if (p.PostalCode == "0000") p.PostalCode.clear();
+      p.City = rec.View(FieldOf(kBetfor21, "city"));
+      p.Amount = Hundredths(rec, FieldOf(kBetfor21, "amount"), kBetfor21Name, &report);
+      p.ClientReference = WithoutLeadingZeros(rec.View(FieldOf(kBetfor21, "client_reference")));
+      return true;
+    }
+    case 22: {
+      p.Giro = rec.View(FieldOf(kBetfor22, "credit_account"));
+      p.Name = rec.View(FieldOf(kBetfor22, "name"));
+      p.Amount = Hundredths(rec, FieldOf(kBetfor22, "amount"), kBetfor22Name, &report);
+      Payment& sub = p.AddSubPayment(p.Amount);
+      sub.Reference = WithoutLeadingZeros(rec.View(FieldOf(kBetfor22, "reference")));
+      return true;
+    }
+    case 23: {
+      Currency amount = Hundredths(rec, FieldOf(kBetfor23, "amount"), kBetfor23Name, &report);
+      if (rec.View(FieldOf(kBetfor23, "sign")) == "K") amount = -amount;
+      Payment& sub = p.AddSubPayment(amount);
+      // A free-text line as written, an invoice's text built by the writer included.
+      sub.TextTilGiro = rec.View(FieldOf(kReadJoined, "betfor23_message"));
+      sub.KID = rec.View(FieldOf(kBetfor23, "kid"));
+      sub.Reference = WithoutLeadingZeros(rec.View(FieldOf(kBetfor23, "reference")));
+      sub.InvoiceNumber = rec.View(FieldOf(kBetfor23, "invoice_number"));
+      sub.CustomerNo = rec.View(FieldOf(kBetfor23, "customer_no"));
+      // YYYYMMDD as written; given back as dd.mm.yyyy.
+      const std::string_view date = rec.View(FieldOf(kBetfor23, "invoice_date"));
+      if (date.size() == 8 && AllDigits(date)) {
+        std::string text(date.substr(6, 2));
+        text += '.';
+        text += date.substr(4, 2);
+        text += '.';
+        text += date.substr(0, 4);
+        sub.InvoiceDate = std::move(text);
+      } else {
+        sub.InvoiceDate = date;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
 // The lines of the text one by one, split at LF; a trailing CR is dropped from each. A text
 // ending in LF has no empty line after it.
 class LineCursor {
@@ -354,12 +489,13 @@ std::string RecordError(std::int16_t type, std::size_t line_no, std::string_view
   return out;
 }
 
-// A line that opens a record: "AH202" and the record name's "BETFOR" at 41-46.
-bool OpensRecord(std::string_view line) {
+// A line that opens a record: the header ("AH202", or "AH200" in a batch sent) and the record
+// name's "BETFOR" at 41-46.
+bool OpensRecord(std::string_view line, std::string_view header_text) {
   constexpr const Field& header = FieldOf(kReadJoined, "receipt_header");
   constexpr const Field& record_id = FieldOf(kRecordHead, "record_id");
   return line.size() >= static_cast<std::size_t>(record_id.end) &&
-         line.substr(0, header.width()) == "AH202" &&
+         line.substr(0, header.width()) == header_text &&
          line.substr(static_cast<std::size_t>(record_id.start - 1),
                      static_cast<std::size_t>(record_id.width())) == record_id.constant;
 }
@@ -571,6 +707,11 @@ class BatchCheck {
 // end of the text shows it complete; false when emit stopped the reading. The control data is
 // checked in the same pass (BatchCheck).
 bool ReadBetforRecords(cTelepay& reader, std::string_view text, const PaymentSink& emit) {
+  const std::string_view header_text =
+      reader.ReadOutgoing ? telepay::kSentHeader : telepay::kReceiptHeader;
+  const bool sent = reader.ReadOutgoing;
+  // A batch sent: the wage header (BETFOR21 "L") whose lines (BETFOR22) are read now.
+  std::optional<Payment> wage_header;
   LineCursor lines(text);
   BatchCheck check(reader);
   Payment* current = nullptr;
@@ -593,11 +734,11 @@ bool ReadBetforRecords(cTelepay& reader, std::string_view text, const PaymentSin
     ++line_no;
     if (line.empty()) {
       // Records after the empty line are not read.
-      if (lines.Rest().find("AH202") != std::string_view::npos)
+      if (lines.Rest().find(header_text) != std::string_view::npos)
         reader.findings.Add(msg::kTelepayAfterBlankLine, FlatPlace(line_no, {}));
       break;
     }
-    if (RecordLine(line).View(FieldOf(kReadJoined, "receipt_header")) != "AH202") continue;
+    if (RecordLine(line).View(FieldOf(kReadJoined, "receipt_header")) != header_text) continue;
     const std::size_t record_line_no = line_no;
     // The record's four lines; a line that opens the next record, or the end of the text, ends
     // it early.
@@ -610,7 +751,7 @@ bool ReadBetforRecords(cTelepay& reader, std::string_view text, const PaymentSin
         cut = true;
         break;
       }
-      if (OpensRecord(next)) {
+      if (OpensRecord(next, header_text)) {
         held = next;
         holding = true;
         break;
@@ -646,19 +787,40 @@ bool ReadBetforRecords(cTelepay& reader, std::string_view text, const PaymentSin
     try {
       if (type == 0) {
         reader.OrgNumber = rec.View(FieldOf(kBetfor00, "org_number"));
-      } else if (type == 1 || type == 21 || type == 99) {
+      } else if (type == 1 || type == 21 || type == 99 || (sent && type == 22)) {
         if (pending && !emit(std::move(pending))) return false;
         detached = std::make_unique<Payment>();
         current = detached.get();
         if (type == 99) {
+          wage_header.reset();
           check.Trailer(record_line_no, rec);
+        } else if (type == 22) {
+          // A wage line of a batch sent: a payment of its own, paid as its header says.
+          if (!wage_header) throw RuntimeError(msg::kTelepayNoTransfer);
+          *current = *wage_header;
+          InterpretSentRecord(reader, type, rec, *current, report);
+          check.Transfer(current->Amount);
+          pending = std::move(detached);
+        } else if (sent) {
+          wage_header.reset();
+          if (InterpretSentRecord(reader, type, rec, *current, report)) {
+            check.Transfer(current->Amount);
+            pending = std::move(detached);
+          } else if (type == 21) {
+            wage_header = std::move(*current);
+            current = nullptr;
+          }
         } else if (InterpretRecord(reader, type, rec, *current, &report)) {
           check.Transfer(current->Amount);
           pending = std::move(detached);
         }
-      } else if (type == 3 || type == 4 || type == 22 || type == 23) {
+      } else if (type == 2 || type == 3 || type == 4 || type == 22 || type == 23) {
         if (!current) throw RuntimeError(msg::kTelepayNoTransfer);
-        InterpretRecord(reader, type, rec, *current, &report);
+        if (sent) {
+          InterpretSentRecord(reader, type, rec, *current, report);
+        } else {
+          InterpretRecord(reader, type, rec, *current, &report);
+        }
       }
     } catch (...) {
       const std::string reason = CurrentExceptionText();

@@ -20,6 +20,11 @@ inline constexpr std::array kReadJoined{
     // BETFOR23's three message lines of 40 (81-200), one text.
     Span("betfor23_message", FieldOf(kBetfor23, "message_1"), FieldOf(kBetfor23, "message_3"))};
 
+// What receipt_header holds: "AH202" opens every record of a receipt, "AH200" (the header as
+// the writer sets it: id, version, return code "00") every record of a batch sent.
+inline constexpr std::string_view kReceiptHeader = "AH202";
+inline constexpr std::string_view kSentHeader = "AH200";
+
 // The sequence number (71-74), at the same place in every record (RecordPrefix); the reader checks
 // it before it knows the record's table.
 inline constexpr Field kRecordSequence = FieldOf(kBetfor00, "sequence");

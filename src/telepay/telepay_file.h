@@ -37,6 +37,11 @@ class cTelepay {
   // Reader: one payment per transfer (BETFOR01 or BETFOR21) of the "AH202" records, in file
   // order; nothing when the file cannot be loaded. A record that fails to read is dropped and
   // named in m_error; the others are still returned.
+  //
+  // With ReadOutgoing (handed in by the facade) it reads a batch this system sends instead: the
+  // "AH200" records, each field back into the property the writer took it from, and one payment
+  // per wage line (BETFOR22) besides one per transfer.
+  bool ReadOutgoing = false;
   std::optional<Collection<Payment>> EnumPayments(const std::string& filename);
   std::optional<Collection<Payment>> EnumPaymentsSB(const StringBuffer& sb);
   // The same reading with each payment handed to sink as soon as it is complete, none kept;

@@ -349,16 +349,28 @@ TEST(PaymentfileRead, OcrSample) {
   EXPECT_EQ(pf.m_error, "");
 }
 
-TEST(PaymentfileRead, AvtaleGiroClaimsSampleHasNoOcrPayments) {
+// A claim file goes to the clearing house (record 10's recipient 00008080): read back as a file
+// sent, each claim a payment into the assignment's account.
+TEST(PaymentfileRead, AvtaleGiroClaimsSampleReadsAsOutgoing) {
   SORVALEN_REQUIRE_SAMPLES();
   Paymentfile pf;
   pf.Setfilename(test::SamplesDir() + "/avtalegiro/netsgiro-avtalegiro_payment_request.txt");
   EXPECT_TRUE(pf.IsBBS());
-  EXPECT_FALSE(pf.IsReceipt());  // data sender 00008100
+  EXPECT_TRUE(pf.IsOutgoing());
+  EXPECT_FALSE(pf.IsReceipt());
   EXPECT_FALSE(pf.IsOcr());
   ASSERT_TRUE(pf.payments());
-  EXPECT_EQ(pf.payments()->Count(), 0u);  // service code 21 claims are not read as payments
-  EXPECT_EQ(pf.AvtaleGiroData(), "");
+  ASSERT_EQ(pf.payments()->Count(), 6u);
+  const Payment& first = pf.payments()->Item(1);
+  EXPECT_TRUE(first.IsPaymentIn);
+  EXPECT_EQ(first.Giro, "88888888888");
+  EXPECT_EQ(first.Amount.ToString(), "1");
+  EXPECT_EQ(first.paymentdate.ToIso(), "2004-06-17");
+  ASSERT_TRUE(first.SubPaymentsIfAny());
+  EXPECT_EQ(first.SubPaymentsIfAny()->Item(1).KID, "008000011688373");
+  EXPECT_EQ(first.SubPaymentsIfAny()->Item(1).TextTilGiro,
+            "Gjelder Faktura: 168837  Dato: 19/03/04\r\nForfallsDato: 17/06/04");
+  EXPECT_TRUE(pf.Findings().empty());
   EXPECT_EQ(pf.m_error, "");
 }
 

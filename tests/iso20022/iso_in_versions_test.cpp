@@ -107,8 +107,8 @@ TEST(IsoVersions, RootNamespaceDecides) {
        "sorvalen: unsupported version 13 of camt.054\n"},
       {"older_than_read", with_root("<Document xmlns=\"" + ns + "pain.002.001.02\""), 1,
        "sorvalen: unsupported version 02 of pain.002\n"},
-      {"sent_message", with_root("<Document xmlns=\"" + ns + "pain.001.001.09\""), 1,
-       "sorvalen: unsupported version 09 of pain.001\n"},
+      {"sent_message_newer_than_read", with_root("<Document xmlns=\"" + ns + "pain.001.001.10\""),
+       1, "sorvalen: unsupported version 10 of pain.001\n"},
       {"unknown_message", with_root("<Document xmlns=\"" + ns + "camt.053.001.08\""), 1,
        "sorvalen: no known kind of file\n"},
   };
@@ -144,7 +144,12 @@ TEST(IsoVersions, NamespaceNamesMessageAndVersion) {
       // A bank's own variant of a version.
       {"http://www.six-interbank-clearing.com/de/pain.002.001.03.ch.02.xsd", IsoMessage::kPain002,
        3, true},
-      {"urn:iso:std:iso:20022:tech:xsd:camt.055.001.08", IsoMessage::kCamt055, 8, false},
+      // The messages sent are read back from the 2009 to the 2019 version.
+      {"urn:iso:std:iso:20022:tech:xsd:camt.055.001.08", IsoMessage::kCamt055, 8, true},
+      {"urn:iso:std:iso:20022:tech:xsd:camt.055.001.09", IsoMessage::kCamt055, 9, false},
+      {"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03", IsoMessage::kPain001, 3, true},
+      {"urn:iso:std:iso:20022:tech:xsd:pain.001.001.02", IsoMessage::kPain001, 2, false},
+      {"urn:iso:std:iso:20022:tech:xsd:pain.001.001.10", IsoMessage::kPain001, 10, false},
       {"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08", IsoMessage::kNone, 0, false},
       {"urn:iso:std:iso:20022:tech:xsd:camt.054.002.02", IsoMessage::kNone, 0, false},
       {"urn:iso:std:iso:20022:tech:xsd:camt.054.001.", IsoMessage::kNone, 0, false},
@@ -171,12 +176,10 @@ TEST(IsoVersions, NewerSamplesRead) {
       SCOPED_TRACE(e.path().string());
       ++files;
       const CliRun r = RunSorvalen("read " + Quoted(e.path().string()));
-      if (folder.path().filename() == "pain001") {
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "sorvalen: unsupported version 09 of pain.001\n");
-        continue;
-      }
       EXPECT_EQ(r.status, 0) << r.err;
+      // pain.001: a message such as this system sends, read back.
+      EXPECT_EQ(r.out.find("\"IsOutgoing\": true") != std::string::npos,
+                folder.path().filename() == "pain001");
       // Warnings only: what two of these samples contradict in themselves is in
       // iso_findings_test.
       for (std::size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1) {

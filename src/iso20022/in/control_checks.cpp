@@ -149,6 +149,22 @@ std::optional<Currency> ControlNumber(FindingList& findings, XNode element) {
   return value;
 }
 
+void CheckInitiationCounts(FindingList& findings, XNode holder, std::size_t transactions,
+                           std::optional<Currency> sum) {
+  if (!holder) return;
+  const XNode count_element = Child(holder, "NbOfTxs");
+  if (const auto declared = ControlCount(findings, count_element)) {
+    CompareCounts(findings, count_element, *declared, transactions, msg::kIsoInitiationCount,
+                  msg::kIsoInitiationCount, "NbOfTxs", "transactions");
+  }
+  const XNode sum_element = Child(holder, "CtrlSum");
+  const std::optional<Currency> total = ControlNumber(findings, sum_element);
+  if (!total || (sum && *sum == *total)) return;
+  std::string details = "CtrlSum " + total->ToString() + ", transactions ";
+  details += sum ? sum->ToString() : std::string("beyond the amount range");
+  Add(findings, msg::kIsoInitiationSum, sum_element, details);
+}
+
 bool IsDebit(XNode indicator) { return indicator && RawText(indicator) == "DBIT"; }
 
 void AmountTally::Add(Currency amount, std::string_view currency, bool debit) {

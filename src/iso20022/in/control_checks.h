@@ -81,6 +81,12 @@ class StatusTally {
 void CheckStatusCounts(FindingList& findings, XNode group, const StatusTally& listed,
                        std::string_view per_status = "NbOfTxsPerSts");
 
+// A pain.001 group header or payment block ("NbOfTxs", "CtrlSum" when given) against the
+// transactions below it: their count and the sum of their instructed amounts (currencies
+// aside, as the message's control sum adds them; nothing when the sum left the amount range).
+void CheckInitiationCounts(FindingList& findings, XNode holder, std::size_t transactions,
+                           std::optional<Currency> sum);
+
 // "DBIT" (blanks aside).
 bool IsDebit(XNode indicator);
 

@@ -119,6 +119,30 @@ class cISOcamt54out : public iso_in::MessageReader<cISOcamt54out> {
   void AddGiroSource(const std::string& account);
 };
 
+// The messages this system sends, read back so that a file can be verified before it leaves.
+// Every field the writer fills from a payment comes back in the same property (docs/read-back.md
+// lists them); the control figures (NbOfTxs, CtrlSum) are checked against the transactions.
+
+// pain.001 credit transfer initiation (versions 03 to 09): one payment per "CdtTrfTxInf", with
+// the block's debtor account, agent and execution date; structured and unstructured remittance
+// items become sub-payments. OrgNumber is the initiating party's id; GiroSourceList the debtor
+// accounts, each once.
+class cISOpain001sent : public iso_in::MessageReader<cISOpain001sent> {
+ public:
+  static constexpr std::string_view kErrorPrefix = msg::kReadCreditTransferPrefix;
+  void Read(XNode document, const PaymentSink& emit);
+};
+
+// camt.055 customer payment cancellation request (versions 01 to 08): one payment naming the
+// original message for a cancellation of the whole message, else one per cancelled transaction
+// ("TxInf"). OrgNumber is the assigner's id; GiroSourceList the debtor accounts the original
+// block identifiers name, each once.
+class cISOcamt055sent : public iso_in::MessageReader<cISOcamt055sent> {
+ public:
+  static constexpr std::string_view kErrorPrefix = msg::kReadCancellationRequestPrefix;
+  void Read(XNode document, const PaymentSink& emit);
+};
+
 // Amount after charges of a debit notification: A, or A - P when the rate R shows that the booked
 // amount A includes the charges P (compared per unit and per 100 units of the currency amount C).
 // A currency amount of 0 gives A.

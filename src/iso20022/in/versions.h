@@ -24,14 +24,15 @@ struct KnownMessage {
   int last_read;
 };
 
-// The received messages from the 2009 version to the newest published; the messages this system
-// sends are known (so that a user who opens one is told what it is) but never read.
+// The received messages from the 2009 version to the newest published, and the messages this
+// system sends, read back to verify them: from the 2009 version to the 2019 one that it writes
+// (the fields it writes lie at the same places in the versions between).
 inline constexpr std::array<KnownMessage, 5> kKnownMessages{{
     {IsoMessage::kPain002, "pain.002", 3, 14},
     {IsoMessage::kCamt054, "camt.054", 2, 12},
     {IsoMessage::kCamt029, "camt.029", 3, 13},
-    {IsoMessage::kPain001, "pain.001", 1, 0},
-    {IsoMessage::kCamt055, "camt.055", 1, 0},
+    {IsoMessage::kPain001, "pain.001", 3, 9},
+    {IsoMessage::kCamt055, "camt.055", 1, 8},
 }};
 
 // A document's message and version as its root namespace names them.

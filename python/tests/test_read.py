@@ -9,7 +9,7 @@ import pytest
 import sorvalen
 from conftest import DATA, generate, json_form, run_cli, sample
 
-# Every kind of received file among the real samples, and the Telepay return fixture.
+# Every kind of file read among the real samples, and the Telepay return fixture.
 READABLE = [
     "ocr/netsgiro-ocr_giro_transactions.txt",
     "ocr/javanetsgiro-ocr3.txt",
@@ -27,6 +27,10 @@ READABLE = [
     "newer/pain002/hupesepa-pain.002.001.10_PSR_SCT-Sammler_positiv_und-rejects.xml",
     "newer/camt029/hupesepa-integration-camt029_fixtures-accepted.xml",
     "newer/camt029/wire20022-Paymentreturn_Scenario1_Step3_camt.029.xml",
+    # Credit transfers such as this system sends, read back.
+    "pain001/sepaking-pain.001.001.03.xml",
+    "newer/pain001/dvbern-pain001TestReference.xml",
+    "newer/pain001/sepaxml-test_00100109-SAMPLE_RESULT.xml",
     "telepay-return",
 ]
 

@@ -7,7 +7,7 @@ import os
 import pytest
 
 import sorvalen
-from conftest import EXAMPLES, SOURCE_DIR, load_json, python_form, run_cli
+from conftest import EXAMPLES, SOURCE_DIR, json_form, load_json, python_form, run_cli
 
 SCHEMAS = SOURCE_DIR.parent / "shared" / "schemas"
 
@@ -55,6 +55,20 @@ def test_write_gives_the_commands_file(tmp_path, schema_dir, example, fmt, kind)
     objects = [sorvalen.Payment(p) for p in given["payments"]]
     sorvalen.write(fmt, kind, objects, given.get("settings"), again)
     assert (again / name).read_bytes() == (by_cli / name).read_bytes()
+
+
+@pytest.mark.parametrize("example,fmt,kind", EXAMPLE_CASES)
+def test_written_file_reads_back_as_the_command_reads_it(tmp_path, schema_dir, example, fmt, kind):
+    given = python_form(load_json(EXAMPLES / example))
+    result = sorvalen.write(fmt, kind, given["payments"], given.get("settings"), tmp_path)
+    f = sorvalen.read(result.file)
+    assert f.kind["IsOutgoing"] is True
+    expected = load_json_text(run_cli("read", result.file).stdout)
+    read = {"kind": f.kind, "header": f.header}
+    read.update(f.totals)
+    read["payments"] = [p.to_dict() for p in f]
+    assert json_form(read) == expected
+    assert len(read["payments"]) > 0
 
 
 def load_json_text(text):

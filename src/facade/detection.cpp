@@ -56,8 +56,7 @@ void DetectXmlKind(const ReceivedXml& doc, facade::ReadState& r, std::string& un
   }
   if (message.message() == iso_in::IsoMessage::kPain001 ||
       message.message() == iso_in::IsoMessage::kCamt055)
-    r.outgoing_schema =
-        std::string(message.known->name) + ".001." + message.version_text + ".xsd";
+    r.outgoing_schema = std::string(message.known->name) + ".001." + message.version_text + ".xsd";
   switch (message.message()) {
     case iso_in::IsoMessage::kCamt054: {
       r.IsISO20022 = true;

@@ -44,7 +44,8 @@ std::optional<AnyReader> ChooseReader(const facade::ReadState& r) {
   if (r.IsTelepay) return AnyReader(std::in_place_type<cTelepay>);
   if (r.IsBBS) return AnyReader(std::in_place_type<cBBS>);
   if (r.IsISO20022) {
-    if (r.IsOutgoing && r.outgoing_cancellation) return AnyReader(std::in_place_type<cISOcamt055sent>);
+    if (r.IsOutgoing && r.outgoing_cancellation)
+      return AnyReader(std::in_place_type<cISOcamt055sent>);
     if (r.IsOutgoing) return AnyReader(std::in_place_type<cISOpain001sent>);
     if (r.IsReceipt) return AnyReader(std::in_place_type<cISOcamt54out>);
     if (r.IsReceptionReturn) return AnyReader(std::in_place_type<cISOpain002>);

@@ -344,8 +344,7 @@ bool InterpretSentRecord(cTelepay& reader, std::int16_t type, const RecordLine& 
       }
       const std::size_t blank = postal_line.find(' ');
       p.PostalCode = postal_line.substr(0, blank);
-      if (blank != std::string_view::npos)
-        p.City = TrimSpaces(postal_line.substr(blank + 1));
+      if (blank != std::string_view::npos) p.City = TrimSpaces(postal_line.substr(blank + 1));
       p.countrycode = rec.View(FieldOf(kBetfor03, "country_code"));
       return false;
     }

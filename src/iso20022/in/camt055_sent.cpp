@@ -8,9 +8,9 @@
 // account, date and currency (or its wage kind) back; one that was cut or is someone else's
 // gives nothing.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 
 #include "common/xml_query.h"
 #include "iso20022/in/control_checks.h"

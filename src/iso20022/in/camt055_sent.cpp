@@ -75,7 +75,7 @@ void ReadBlockIdentifier(std::string_view id, Payment& p) {
   if (wages) {
     if (parts[0] != "SALA" && parts[0] != "SUPP") return;
     p.paymenttype = kWages;
-    p.Remitsubtype = parts[0] == "SALA" ? "1" : "";
+    if (parts[0] == "SALA") p.Remitsubtype.assign(1, '1');  // a salary block
   } else {
     p.CurrencyCode = parts[0];
   }

@@ -150,7 +150,7 @@ std::optional<Currency> ControlNumber(FindingList& findings, XNode element) {
 }
 
 void CheckInitiationCounts(FindingList& findings, XNode holder, std::size_t transactions,
-                           std::optional<Currency> sum) {
+                           std::optional<Currency> sum, bool beyond) {
   if (!holder) return;
   const XNode count_element = Child(holder, "NbOfTxs");
   if (const auto declared = ControlCount(findings, count_element)) {
@@ -159,9 +159,9 @@ void CheckInitiationCounts(FindingList& findings, XNode holder, std::size_t tran
   }
   const XNode sum_element = Child(holder, "CtrlSum");
   const std::optional<Currency> total = ControlNumber(findings, sum_element);
-  if (!total || (sum && *sum == *total)) return;
+  if (!total || !sum || (!beyond && *sum == *total)) return;
   std::string details = "CtrlSum " + total->ToString() + ", transactions ";
-  details += sum ? sum->ToString() : std::string("beyond the amount range");
+  details += beyond ? std::string("beyond the amount range") : sum->ToString();
   Add(findings, msg::kIsoInitiationSum, sum_element, details);
 }
 

@@ -83,9 +83,10 @@ void CheckStatusCounts(FindingList& findings, XNode group, const StatusTally& li
 
 // A pain.001 group header or payment block ("NbOfTxs", "CtrlSum" when given) against the
 // transactions below it: their count and the sum of their instructed amounts (currencies
-// aside, as the message's control sum adds them; nothing when the sum left the amount range).
+// aside, as the message's control sum adds them). sum is nothing when an amount could not be
+// read (not compared); beyond tells that the sum left the amount range (it differs).
 void CheckInitiationCounts(FindingList& findings, XNode holder, std::size_t transactions,
-                           std::optional<Currency> sum);
+                           std::optional<Currency> sum, bool beyond);
 
 // "DBIT" (blanks aside).
 bool IsDebit(XNode indicator);

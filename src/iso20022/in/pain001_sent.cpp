@@ -76,17 +76,20 @@ XNode ExecutionDate(XNode block) {
   return {};
 }
 
-// The amounts of a block or message added up, as NbOfTxs and CtrlSum count them.
+// The amounts of a block or message added up, as NbOfTxs and CtrlSum count them: no sum once
+// an amount could not be read.
 struct Tally {
   std::size_t count = 0;
   std::optional<Currency> sum = Currency{};
+  bool beyond = false;  // the sum left the amount range
 
   void Add(std::optional<Currency> amount) {
     ++count;
-    if (!sum || !amount) return;
+    if (!amount) sum.reset();
+    if (!sum || beyond) return;
     std::int64_t raw = 0;
     if (__builtin_add_overflow(sum->raw(), amount->raw(), &raw)) {
-      sum.reset();
+      beyond = true;
     } else {
       sum = Currency::FromRaw(raw);
     }
@@ -129,7 +132,7 @@ void ReadTransaction(FindingList& findings, const Block& block, XNode tx, Paymen
   const bool wages = !block.category.empty();
   const bool foreign = !wages && (!kroner || agent || reporting);
   p.paymenttype = wages ? kWages : foreign ? kForeign : kDomestic;
-  if (wages) p.Remitsubtype = block.category == "SALA" ? "1" : "";
+  if (block.category == "SALA") p.Remitsubtype.assign(1, '1');  // a salary block
   if (agent) {
     p.SWIFTcode = Bic(agent);
     p.BankLandkode = Text(agent, "FinInstnId/PstlAdr/Ctry");
@@ -225,9 +228,9 @@ void cISOpain001sent::Read(XNode document, const PaymentSink& emit) {
       message.Add(instructed);
       if (!emit(std::move(owned))) return;
     }
-    iso_in::CheckInitiationCounts(findings, b, tally.count, tally.sum);
+    iso_in::CheckInitiationCounts(findings, b, tally.count, tally.sum, tally.beyond);
   }
-  iso_in::CheckInitiationCounts(findings, header, message.count, message.sum);
+  iso_in::CheckInitiationCounts(findings, header, message.count, message.sum, message.beyond);
 }
 
 }  // namespace sorvalen

@@ -282,7 +282,7 @@ TEST(ReadBack, CompositeBbsPaymentKeepsItsLines) {
 }
 
 // A cancellation request gives the ids it names, and the block's account, date and currency
-// when its identifier was not cut.
+// when its identifier was not cut; one of a whole message names the message.
 TEST(ReadBack, CancellationRequestNamesWhatItCancels) {
   const std::string dir = test::TempDir("readback-camt055");
   const std::string input = dir + "/in.json";
@@ -316,6 +316,19 @@ TEST(ReadBack, CancellationRequestNamesWhatItCancels) {
     EXPECT_EQ(p[1]["paymenttype"], 1);
     const test::CliRun check = RunSorvalen("check --strict " + Quoted(dir + "/cxl.xml"));
     EXPECT_EQ(check.status, 0) << check.out;
+
+    // The whole message cancelled: one payment naming it.
+    const test::CliRun whole =
+        RunSorvalen(kNow + "write --format iso20022 --type cancel-message --iso-version " +
+                    version + " --stdout " + Quoted(input));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    test::WriteFileBytes(dir + "/whole.xml", whole.out);
+    const test::CliRun back = RunSorvalen("read --strict " + Quoted(dir + "/whole.xml"));
+    ASSERT_EQ(back.status, 0) << back.err;
+    const Json one = cli::ParseJson(back.out)["payments"];
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0]["OrgMsgId"], "M1");
+    EXPECT_FALSE(one[0].contains("OrgBatchID"));
   }
 }
 

@@ -1,4 +1,5 @@
-// A received file checked as a whole: identity, totals per account and currency, findings.
+// A file read (received, or one this system sends) checked as a whole: identity, totals per
+// account and currency, findings.
 #include <cstdio>
 #include <filesystem>
 #include <map>

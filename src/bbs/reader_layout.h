@@ -41,8 +41,8 @@ inline constexpr std::array kReadRec50{Field{"amount_ore", 41, 65}};
 // transaction number that ties it to its record 30.
 inline constexpr auto kReadTransactionHead = TransactionHead({});
 
-// Record 49 of an AvtaleGiro claim ("NY2121"-"NY2149"): the specification line's text lies one
-// position further right than in a direct remittance (kRec49), after the notification flag,
+// Record 49 of an AvtaleGiro claim ("NY2121"-"NY2149"): the text of the claim's detail line lies
+// one position further right than in a direct remittance (kRec49), after the notification flag,
 // the line number (17-19) and the column (20).
 inline constexpr std::array kReadClaim49{Field{"message", 21, 60}};
 
